@@ -1,0 +1,4 @@
+#include "avi_info.h"
+
+AviInfo* currentInfo = nullptr;
+char lastErrorText[100] = "";

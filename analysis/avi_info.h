@@ -1,0 +1,66 @@
+#pragma once
+// The record of everything learnt about one AVI file, and the two globals
+// that go with it.
+
+#include "windows_types.h"
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// One stream header, laid out as the platform's AVISTREAMINFOA.
+struct StreamInfo {
+    FOURCC fccType;
+    FOURCC fccHandler;
+    DWORD dwFlags;
+    DWORD dwCaps;
+    WORD wPriority;
+    WORD wLanguage;
+    DWORD dwScale;
+    DWORD dwRate;
+    DWORD dwStart;
+    DWORD dwLength;
+    DWORD dwInitialFrames;
+    DWORD dwSuggestedBufferSize;
+    DWORD dwQuality;
+    DWORD dwSampleSize;
+    RECT rcFrame;
+    DWORD dwEditCount;
+    DWORD dwFormatChangeCount;
+    char szName[64];
+};
+
+struct AviInfo {
+    StreamInfo streams[3];
+    WAVEFORMATEX waveFormats[3];
+    LONG audioStreamCount;
+
+    char videoFourCC[5];
+    char videoCodecName[30];
+    char videoDriverFile[33];
+    LONG videoSupported;
+    LONG width;
+    LONG height;
+    DWORD frameCount;
+    LONG framesPerSecond;
+    LONG videoSeconds;
+
+    LONG audioFormatTag;
+    char audioCodecName[30];
+    char audioFormatText[50];
+    LONG audioSupported;
+    WORD channels;
+    DWORD samplesPerSec;
+    DWORD avgBytesPerSec;
+    LONG audioUnitsPerSecond;
+    LONG audioSeconds;
+};
+
+// The record being filled, or last shown. Never owns it.
+extern AviInfo* currentInfo;
+
+// The reason of the last failed analysis; empty at start.
+extern char lastErrorText[100];

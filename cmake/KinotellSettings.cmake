@@ -1,0 +1,29 @@
+# Compiler settings every target shares.
+add_library(kinotell_common INTERFACE)
+target_compile_features(kinotell_common INTERFACE cxx_std_20)
+target_compile_options(kinotell_common INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -Wcast-align -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2)
+
+option(KINOTELL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(KINOTELL_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(kinotell_common INTERFACE ${_san})
+  target_link_options(kinotell_common INTERFACE ${_san})
+endif()
+
+# kinotell_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
+# QT tests run under Qt's offscreen platform.
+function(kinotell_add_test name)
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE kinotell_common kinotell_test_support ${T_LIBS})
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
