@@ -14,6 +14,7 @@ using HICON = void*;
 constexpr MMRESULT MMSYSERR_NOERROR = 0;
 constexpr MMRESULT MMSYSERR_ERROR = 1;
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT ACMERR_NOTPOSSIBLE = 512;
 
@@ -29,6 +30,9 @@ constexpr int ACMDRIVERDETAILS_COPYRIGHT_CHARS = 80;
 constexpr int ACMDRIVERDETAILS_LICENSING_CHARS = 128;
 constexpr int ACMDRIVERDETAILS_FEATURES_CHARS = 512;
 
+// cbStruct of each record is sizeof the record. With 64-bit pointers that is
+// larger than on 32-bit Windows (ACMFORMATDETAILSA 160 for 152,
+// ACMDRIVERDETAILSA 928 for 920); a smaller cbStruct is refused.
 struct ACMFORMATTAGDETAILSA {
     DWORD cbStruct;
     DWORD dwFormatTagIndex;

@@ -1,0 +1,424 @@
+#include "list_view.h"
+
+#include "collation.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <set>
+
+// ---------------------------------------------------------------------------
+// TImageList
+
+TImageList::TImageList(int width, int height, QObject* parent)
+    : QObject(parent), width_(width), height_(height)
+{
+}
+
+void TImageList::add(const QPixmap& picture)
+{
+    pictures_.push_back(picture);
+}
+
+QPixmap TImageList::picture(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    return pictures_[static_cast<std::size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------
+// The rows as Qt's item views see them: one row per item, the caption in the
+// first column and the sub-items in the next ones.
+
+class ListViewModel : public QAbstractTableModel {
+public:
+    explicit ListViewModel(TListView* view) : QAbstractTableModel(view), view_(view) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : view_->count();
+    }
+
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const TListItem* item = view_->item(index.row());
+        if (!item)
+            return {};
+        const int column = index.column();
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (column == 0)
+                return QString::fromStdString(item->caption());
+            const auto sub = static_cast<std::size_t>(column - 1);
+            if (sub < item->subItems().size())
+                return QString::fromStdString(item->subItems()[sub]);
+            return {};
+        }
+        if (role == Qt::DecorationRole && column == 0 && view_->smallImages()) {
+            const QPixmap picture = view_->smallImages()->picture(item->imageIndex());
+            if (!picture.isNull())
+                return picture;
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
+            return headers_[section];
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+        if (index.column() == 0)
+            result |= Qt::ItemIsEditable;
+        return result;
+    }
+
+    // A confirmed in-place edit of the first column.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        TListItem* item = view_->item(index.row());
+        if (!item || index.column() != 0 || role != Qt::EditRole)
+            return false;
+        std::string text = value.toString().toStdString();
+        if (text != item->caption())
+            item->setCaption(std::move(text));
+        return true;
+    }
+
+    void addHeader(const QString& caption)
+    {
+        const int column = static_cast<int>(headers_.size());
+        beginInsertColumns({}, column, column);
+        headers_.append(caption);
+        endInsertColumns();
+    }
+
+    void rowChanged(int row)
+    {
+        emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    }
+
+    // The protected notifications, for the view that owns the rows.
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::endRemoveRows;
+    using QAbstractTableModel::beginMoveRows;
+    using QAbstractTableModel::endMoveRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endResetModel;
+    using QAbstractTableModel::persistentIndexList;
+    using QAbstractTableModel::changePersistentIndexList;
+
+private:
+    TListView* view_;
+    QStringList headers_;
+};
+
+// ---------------------------------------------------------------------------
+// TListItem
+
+TListItem::~TListItem() = default;
+
+void TListItem::setCaption(std::string text)
+{
+    caption_ = std::move(text);
+    owner_->rowChanged(this, TItemChange::ctText, owner_->sortType() != TSortType::stNone);
+}
+
+void TListItem::appendSubItem(std::string text)
+{
+    subItems_.push_back(std::move(text));
+    owner_->model_->rowChanged(index_);
+}
+
+void TListItem::setOwnedData(std::shared_ptr<void> data)
+{
+    data_ = std::move(data);
+    if (owner_->sortType() == TSortType::stBoth)
+        owner_->resort(this);
+}
+
+void TListItem::setImageIndex(int index)
+{
+    imageIndex_ = index;
+    owner_->rowChanged(this, TItemChange::ctImage, false);
+}
+
+bool TListItem::isSelected() const
+{
+    return owner_->selectionModel()->isSelected(owner_->model_->index(index_, 0));
+}
+
+void TListItem::setSelected(bool selected)
+{
+    const QModelIndex index = owner_->model_->index(index_, 0);
+    if (selected)
+        owner_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        owner_->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+// ---------------------------------------------------------------------------
+// TListView
+
+namespace {
+bool captionLess(const TListItem* a, const TListItem* b)
+{
+    return lstrcmpA(a->caption().c_str(), b->caption().c_str()) < 0;
+}
+}
+
+TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new ListViewModel(this))
+{
+    setModel(model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setSortingEnabled(false);
+    header()->setStretchLastSection(false);
+    header()->setHighlightSections(false);
+    header()->setSectionsMovable(false);
+    header()->setSortIndicatorShown(false);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListView::selectionChangedBy);
+}
+
+TListView::~TListView()
+{
+    // Rows go before the model they are shown through.
+    setModel(nullptr);
+    items_.clear();
+}
+
+void TListView::addColumn(const QString& caption, int width)
+{
+    model_->addHeader(caption);
+    header()->resizeSection(model_->columnCount() - 1, width);
+}
+
+int TListView::columnCount() const
+{
+    return model_->columnCount();
+}
+
+void TListView::setColumnClick(bool clickable)
+{
+    header()->setSectionsClickable(clickable);
+}
+
+bool TListView::columnClick() const
+{
+    return header()->sectionsClickable();
+}
+
+void TListView::setSortType(TSortType type)
+{
+    sortType_ = type;
+    if (type == TSortType::stNone)
+        ordered_ = false;
+    else
+        sortAll();
+}
+
+void TListView::setSmallImages(const TImageList* images)
+{
+    smallImages_ = images;
+    if (images)
+        setIconSize(QSize(images->width(), images->height()));
+    viewport()->update();
+}
+
+TListItem* TListView::addItem()
+{
+    auto owned = std::unique_ptr<TListItem>(new TListItem(this));
+    TListItem* item = owned.get();
+    const int row = count();
+    item->index_ = row;
+    model_->beginInsertRows({}, row, row);
+    items_.push_back(std::move(owned));
+    model_->endInsertRows();
+    if (sortType_ != TSortType::stNone) {
+        if (unplaced_)
+            ordered_ = false;
+        unplaced_ = item;
+    }
+    emit inserted(item);
+    return item;
+}
+
+TListItem* TListView::item(int index) const
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    return items_[static_cast<std::size_t>(index)].get();
+}
+
+void TListView::deleteItem(int index)
+{
+    TListItem* doomed = item(index);
+    if (!doomed)
+        return;
+    if (doomed->isSelected())
+        doomed->setSelected(false);
+    const int row = doomed->index_;
+    model_->beginRemoveRows({}, row, row);
+    auto owned = std::move(items_[static_cast<std::size_t>(row)]);
+    items_.erase(items_.begin() + row);
+    renumber(row, count() - 1);
+    if (unplaced_ == doomed)
+        unplaced_ = nullptr;
+    model_->endRemoveRows();
+    owned.reset(); // the row is gone: now its data goes
+}
+
+void TListView::clear()
+{
+    if (TListItem* current = selected())
+        current->setSelected(false);
+    model_->beginResetModel();
+    auto doomed = std::move(items_);
+    items_.clear();
+    unplaced_ = nullptr;
+    ordered_ = true;
+    model_->endResetModel();
+    doomed.clear();
+}
+
+TListItem* TListView::selected() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : item(rows.first().row());
+}
+
+void TListView::editCaption(TListItem* item)
+{
+    if (item && item->listView() == this)
+        edit(model_->index(item->index_, 0));
+}
+
+void TListView::mousePressEvent(QMouseEvent* event)
+{
+    // A click below the last row leaves no row selected.
+    if (!indexAt(event->position().toPoint()).isValid())
+        clearSelection();
+    QTreeView::mousePressEvent(event);
+}
+
+void TListView::rowChanged(TListItem* item, TItemChange change, bool resortAfter)
+{
+    model_->rowChanged(item->index_);
+    emit changed(item, change);
+    if (resortAfter)
+        resort(item);
+}
+
+// Puts one row back in its place among rows that are in order. Rows that
+// compare equal keep their order; a moved row goes after those it equals.
+void TListView::resort(TListItem* item)
+{
+    if (sortType_ == TSortType::stNone)
+        return;
+    if (!ordered_ || (unplaced_ && unplaced_ != item)) {
+        sortAll();
+        return;
+    }
+    unplaced_ = nullptr;
+
+    const int from = item->index_;
+    const int last = count() - 1;
+    const bool afterPrevious = from == 0 || !captionLess(item, items_[static_cast<std::size_t>(from - 1)].get());
+    const bool beforeNext = from == last || !captionLess(items_[static_cast<std::size_t>(from + 1)].get(), item);
+    if (afterPrevious && beforeNext)
+        return;
+
+    // Binary search over the other rows, as if the row were already taken out.
+    int low = 0;
+    int high = last;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const int at = middle < from ? middle : middle + 1;
+        if (captionLess(item, items_[static_cast<std::size_t>(at)].get()))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    moveRow(from, low);
+}
+
+void TListView::moveRow(int from, int to)
+{
+    if (from == to)
+        return;
+    model_->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    const auto begin = items_.begin();
+    if (to > from)
+        std::rotate(begin + from, begin + from + 1, begin + to + 1);
+    else
+        std::rotate(begin + to, begin + from, begin + from + 1);
+    renumber(std::min(from, to), std::max(from, to));
+    model_->endMoveRows();
+}
+
+void TListView::sortAll()
+{
+    unplaced_ = nullptr;
+    ordered_ = true;
+    emit model_->layoutAboutToBeChanged();
+    const QModelIndexList before = model_->persistentIndexList();
+    std::vector<TListItem*> rowsBefore;
+    rowsBefore.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before)
+        rowsBefore.push_back(item(index.row()));
+
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const auto& a, const auto& b) { return captionLess(a.get(), b.get()); });
+    renumber(0, count() - 1);
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const TListItem* row = rowsBefore[static_cast<std::size_t>(i)];
+        after.append(row ? model_->index(row->index_, before[i].column()) : QModelIndex());
+    }
+    model_->changePersistentIndexList(before, after);
+    emit model_->layoutChanged();
+}
+
+void TListView::renumber(int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        items_[static_cast<std::size_t>(i)]->index_ = i;
+}
+
+// Rows that lose the selection are reported before the row that gains it.
+void TListView::selectionChangedBy(const QItemSelection& selectedNow, const QItemSelection& deselectedNow)
+{
+    const auto report = [this](const QItemSelection& selection) {
+        std::set<int> rows;
+        for (const QModelIndex& index : selection.indexes())
+            rows.insert(index.row());
+        for (const int row : rows)
+            if (TListItem* changedItem = item(row))
+                emit changed(changedItem, TItemChange::ctState);
+    };
+    report(deselectedNow);
+    report(selectedNow);
+}

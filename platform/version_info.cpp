@@ -1,0 +1,434 @@
+#include "version_info.h"
+
+#include "codec_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace versioninfo {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+bool Holds(Bytes b, std::size_t at, std::size_t count) { return at <= b.size() && b.size() - at >= count; }
+
+// Little-endian fields; 0 when the field does not lie inside the bytes.
+std::uint16_t Le16(Bytes b, std::size_t at)
+{
+    if (!Holds(b, at, 2))
+        return 0;
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+std::uint32_t Le32(Bytes b, std::size_t at)
+{
+    if (!Holds(b, at, 4))
+        return 0;
+    return static_cast<std::uint32_t>(Le16(b, at)) | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
+}
+
+std::size_t Align4(std::size_t at) { return (at + 3) & ~std::size_t{3}; }
+
+// ---- PE image: headers, sections, resource directory ----
+
+constexpr std::uint32_t peSignature = 0x00004550; // "PE\0\0"
+constexpr std::uint16_t pe32Magic = 0x10B;
+constexpr std::uint16_t pe32PlusMagic = 0x20B;
+constexpr std::uint32_t resourceDirectoryIndex = 2;
+constexpr std::uint32_t rtVersion = 16;
+constexpr std::uint32_t highBit = 0x80000000; // entry name is a string / target is a subdirectory
+
+struct Section {
+    std::uint32_t virtualAddress;
+    std::uint32_t rawSize;
+    std::uint32_t rawOffset;
+};
+
+// The file bytes from rva to the end of the section's raw data (or of the image).
+std::optional<Bytes> MapRva(Bytes image, const std::vector<Section>& sections, std::uint32_t rva)
+{
+    for (const Section& s : sections) {
+        if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize)
+            continue;
+        const std::uint64_t delta = rva - s.virtualAddress;
+        const std::uint64_t offset = s.rawOffset + delta;
+        if (offset >= image.size())
+            return std::nullopt;
+        const std::uint64_t size = std::min<std::uint64_t>(s.rawSize - delta, image.size() - offset);
+        return image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    }
+    return std::nullopt;
+}
+
+// The target of the entry with this numeric id in the directory at `dir`.
+std::optional<std::uint32_t> FindIdEntry(Bytes resources, std::size_t dir, std::uint32_t id)
+{
+    if (!Holds(resources, dir, 16))
+        return std::nullopt;
+    const std::size_t named = Le16(resources, dir + 12); // named entries come first
+    const std::size_t ids = Le16(resources, dir + 14);
+    for (std::size_t i = named; i < named + ids; ++i) {
+        const std::size_t at = dir + 16 + 8 * i;
+        if (!Holds(resources, at, 8))
+            return std::nullopt;
+        const std::uint32_t name = Le32(resources, at);
+        if (!(name & highBit) && name == id)
+            return Le32(resources, at + 4);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> FirstEntry(Bytes resources, std::size_t dir)
+{
+    if (!Holds(resources, dir, 16 + 8))
+        return std::nullopt;
+    if (Le16(resources, dir + 12) + Le16(resources, dir + 14) == 0)
+        return std::nullopt;
+    return Le32(resources, dir + 16 + 4);
+}
+
+std::vector<Section> ReadSections(Bytes image, std::size_t table, std::size_t count)
+{
+    std::vector<Section> sections;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = table + 40 * i;
+        if (!Holds(image, at, 40))
+            break;
+        sections.push_back({Le32(image, at + 12), Le32(image, at + 16), Le32(image, at + 20)});
+    }
+    return sections;
+}
+
+// ---- The VS_VERSIONINFO tree ----
+
+constexpr std::uint8_t blockSignature[4] = {'V', 'I', 'A', '8'};
+constexpr std::uint16_t textType = 1;
+// Real trees are four levels deep; deeper nodes are neither converted nor found.
+constexpr int maxDepth = 8;
+
+struct Node {
+    std::size_t end;         // its wLength, cut to the parent's end
+    std::uint16_t type;      // 1: text value, 0: binary value
+    std::size_t keyBegin;
+    std::size_t keyUnits;
+    std::size_t valueBegin;
+    std::size_t valueEnd;    // cut to the node's end
+    bool valueWhole;         // the value as declared lies inside the bytes held
+    std::size_t childrenBegin;
+};
+
+// The node at `at`: wLength, wValueLength, wType, the zero-terminated UTF-16
+// key, padding to 32 bits, the value (wValueLength counts characters for
+// text, bytes otherwise), padding, then the children.
+std::optional<Node> ReadNode(Bytes tree, std::size_t at, std::size_t parentEnd)
+{
+    if (at > parentEnd || parentEnd - at < 6)
+        return std::nullopt;
+    const std::size_t length = Le16(tree, at);
+    const std::size_t valueLength = Le16(tree, at + 2);
+    if (length < 6)
+        return std::nullopt;
+    Node n{};
+    n.type = Le16(tree, at + 4);
+    const std::size_t declaredEnd = at + length;
+    n.end = std::min(declaredEnd, parentEnd);
+    n.keyBegin = at + 6;
+    std::size_t p = n.keyBegin;
+    for (;;) {
+        if (n.end - p < 2)
+            return std::nullopt;
+        if (Le16(tree, p) == 0)
+            break;
+        p += 2;
+    }
+    n.keyUnits = (p - n.keyBegin) / 2;
+    n.valueBegin = std::min(Align4(p + 2), n.end);
+    const std::size_t declaredValueEnd
+        = std::min(n.valueBegin + (n.type == textType ? 2 * valueLength : valueLength), declaredEnd);
+    n.valueWhole = declaredValueEnd <= tree.size();
+    n.valueEnd = std::min(declaredValueEnd, n.end);
+    n.childrenBegin = Align4(n.valueEnd);
+    return n;
+}
+
+// Calls f on each child in order while it returns true.
+template <typename F>
+void ForEachChild(Bytes tree, const Node& parent, F f)
+{
+    std::size_t at = parent.childrenBegin;
+    while (at < parent.end) {
+        const std::optional<Node> child = ReadNode(tree, at, parent.end);
+        if (!child || !f(*child))
+            return;
+        at = Align4(child->end);
+    }
+}
+
+bool KeyEquals(Bytes tree, const Node& n, std::string_view name)
+{
+    std::u16string key;
+    for (std::size_t i = 0; i < n.keyUnits; ++i)
+        key += static_cast<char16_t>(Le16(tree, n.keyBegin + 2 * i));
+    const std::string text = WideToAnsi(key.data(), key.size());
+    return std::ranges::equal(text, name, [](char a, char b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(a) == lower(b);
+    });
+}
+
+// Cuts UTF-8 text to at most `size` bytes without splitting a character.
+void CutToFit(std::string& text, std::size_t size)
+{
+    if (text.size() <= size)
+        return;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    text.resize(size);
+}
+
+void ConvertTextInPlace(std::span<std::uint8_t> tree, const Node& n)
+{
+    const std::size_t room = n.valueEnd - n.valueBegin;
+    if (room == 0)
+        return;
+    std::u16string units;
+    for (std::size_t p = n.valueBegin; n.valueEnd - p >= 2; p += 2) {
+        const std::uint16_t unit = Le16(tree, p);
+        if (unit == 0)
+            break;
+        units += static_cast<char16_t>(unit);
+    }
+    std::string text = WideToAnsi(units.data(), units.size());
+    CutToFit(text, room - 1);
+    std::memcpy(tree.data() + n.valueBegin, text.data(), text.size());
+    tree[n.valueBegin + text.size()] = 0;
+}
+
+void ConvertTexts(std::span<std::uint8_t> tree, const Node& n, int depth)
+{
+    if (n.type == textType && n.valueWhole)
+        ConvertTextInPlace(tree, n);
+    if (depth == maxDepth)
+        return;
+    ForEachChild(tree, n, [&](const Node& child) {
+        ConvertTexts(tree, child, depth + 1);
+        return true;
+    });
+}
+
+} // namespace
+
+std::span<const std::uint8_t> FindVersionResource(std::span<const std::uint8_t> image)
+{
+    if (!Holds(image, 0, 64) || image[0] != 'M' || image[1] != 'Z')
+        return {};
+    const std::size_t pe = Le32(image, 0x3C);
+    if (!Holds(image, pe, 24) || Le32(image, pe) != peSignature)
+        return {};
+    const std::size_t sectionCount = Le16(image, pe + 6);
+    const std::size_t optionalSize = Le16(image, pe + 20);
+    const std::size_t optional = pe + 24;
+    if (!Holds(image, optional, optionalSize))
+        return {};
+
+    std::size_t countAt = 0;
+    std::size_t directories = 0;
+    switch (Le16(image, optional)) {
+    case pe32Magic: countAt = 92, directories = 96; break;
+    case pe32PlusMagic: countAt = 108, directories = 112; break;
+    default: return {};
+    }
+    if (optionalSize < directories + 8 * (resourceDirectoryIndex + 1)
+        || Le32(image, optional + countAt) <= resourceDirectoryIndex)
+        return {};
+    const std::uint32_t resourceRva = Le32(image, optional + directories + 8 * resourceDirectoryIndex);
+    if (resourceRva == 0)
+        return {};
+
+    const std::vector<Section> sections = ReadSections(image, optional + optionalSize, sectionCount);
+    const std::optional<Bytes> resources = MapRva(image, sections, resourceRva);
+    if (!resources)
+        return {};
+
+    // Type, then name, then language; offsets count from the resource directory.
+    const std::optional<std::uint32_t> names = FindIdEntry(*resources, 0, rtVersion);
+    if (!names || !(*names & highBit))
+        return {};
+    const std::optional<std::uint32_t> languages = FirstEntry(*resources, *names & ~highBit);
+    if (!languages || !(*languages & highBit))
+        return {};
+    const std::optional<std::uint32_t> entry = FirstEntry(*resources, *languages & ~highBit);
+    if (!entry || (*entry & highBit) || !Holds(*resources, *entry, 16))
+        return {};
+
+    const std::optional<Bytes> data = MapRva(image, sections, Le32(*resources, *entry));
+    if (!data)
+        return {};
+    return data->first(std::min<std::size_t>(Le32(*resources, *entry + 4), data->size()));
+}
+
+bool MakeBlock(std::span<const std::uint8_t> resource, std::span<std::uint8_t> block)
+{
+    if (block.size() < blockHeaderSize)
+        return false;
+    const std::size_t held = std::min(resource.size(), block.size() - blockHeaderSize);
+    const auto heldField = static_cast<std::uint32_t>(held);
+    std::memcpy(block.data(), blockSignature, 4);
+    std::memcpy(block.data() + 4, &heldField, 4);
+    const std::span<std::uint8_t> tree = block.subspan(blockHeaderSize, held);
+    std::copy_n(resource.begin(), held, tree.begin());
+    if (const std::optional<Node> root = ReadNode(tree, 0, tree.size()))
+        ConvertTexts(tree, *root, 0);
+    return true;
+}
+
+namespace {
+
+std::optional<Bytes> HeldTree(const void* block)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(block);
+    if (std::memcmp(bytes, blockSignature, 4) != 0)
+        return std::nullopt;
+    std::uint32_t held = 0;
+    std::memcpy(&held, bytes + 4, 4);
+    return Bytes(bytes + blockHeaderSize, held);
+}
+
+std::optional<Node> FindNode(Bytes tree, std::string_view path)
+{
+    std::optional<Node> node = ReadNode(tree, 0, tree.size());
+    int depth = 0;
+    while (node && !path.empty()) {
+        const std::size_t slash = path.find('\\');
+        const std::string_view name = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (name.empty())
+            continue;
+        if (++depth > maxDepth)
+            return std::nullopt;
+        std::optional<Node> found;
+        ForEachChild(tree, *node, [&](const Node& child) {
+            if (KeyEquals(tree, child, name))
+                found = child;
+            return !found;
+        });
+        node = found;
+    }
+    return node;
+}
+
+} // namespace
+} // namespace versioninfo
+
+namespace {
+
+// Driver files are small; larger files are read only this far.
+constexpr std::uintmax_t maxImageSize = 64u << 20;
+
+// The bytes of a regular file that starts like a PE image ("MZ").
+std::vector<std::uint8_t> ReadPeImage(const char* path)
+{
+    std::error_code error;
+    if (!path || !std::filesystem::is_regular_file(path, error))
+        return {};
+    const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, maxImageSize)));
+    const auto readInto = [&](std::size_t from) {
+        in.read(reinterpret_cast<char*>(bytes.data() + from), static_cast<std::streamsize>(bytes.size() - from));
+        return from + static_cast<std::size_t>(in.gcount());
+    };
+    if (!in || bytes.size() < 2)
+        return {};
+    // Most driver files on this host are shared objects: look at the first bytes before the rest.
+    const std::size_t all = bytes.size();
+    bytes.resize(2);
+    if (readInto(0) < 2 || bytes[0] != 'M' || bytes[1] != 'Z')
+        return {};
+    bytes.resize(all);
+    bytes.resize(readInto(2));
+    return bytes;
+}
+
+} // namespace
+
+UINT GetSystemDirectoryA(char* buffer, UINT size)
+{
+    const CodecBackend* backend = GetCodecBackend();
+    if (!backend)
+        return 0;
+    const std::string directory = backend->SystemDirectory();
+    if (!buffer || directory.size() + 1 > size)
+        return static_cast<UINT>(directory.size() + 1);
+    std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+    return static_cast<UINT>(directory.size());
+}
+
+DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle)
+{
+    if (handle)
+        *handle = 0;
+    const std::vector<std::uint8_t> image = ReadPeImage(path);
+    const std::span<const std::uint8_t> resource = versioninfo::FindVersionResource(image);
+    if (resource.empty())
+        return 0;
+    return static_cast<DWORD>(versioninfo::blockHeaderSize + resource.size());
+}
+
+BOOL GetFileVersionInfoA(const char* path, DWORD /*handle*/, DWORD size, void* block)
+{
+    if (!block)
+        return 0;
+    const std::vector<std::uint8_t> image = ReadPeImage(path);
+    const std::span<const std::uint8_t> resource = versioninfo::FindVersionResource(image);
+    if (resource.empty())
+        return 0;
+    return versioninfo::MakeBlock(resource, {static_cast<std::uint8_t*>(block), size}) ? 1 : 0;
+}
+
+BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length)
+{
+    using namespace versioninfo;
+    if (value)
+        *value = nullptr;
+    if (length)
+        *length = 0;
+    if (!block || !subBlock || !value)
+        return 0;
+    const std::optional<Bytes> tree = HeldTree(block);
+    if (!tree)
+        return 0;
+    const std::optional<Node> node = FindNode(*tree, subBlock);
+    if (!node || !node->valueWhole)
+        return 0;
+
+    auto* valueBytes = const_cast<std::uint8_t*>(tree->data() + node->valueBegin);
+    const std::size_t room = node->valueEnd - node->valueBegin;
+    UINT count = static_cast<UINT>(room);
+    if (node->type == textType) {
+        // A text value with no room at all still reads as the empty text.
+        static char emptyText[1] = "";
+        if (room == 0) {
+            valueBytes = reinterpret_cast<std::uint8_t*>(emptyText);
+            count = 1;
+        } else {
+            const void* zero = std::memchr(valueBytes, 0, room);
+            if (!zero)
+                return 0;
+            count = static_cast<UINT>(static_cast<const std::uint8_t*>(zero) - valueBytes + 1);
+        }
+    }
+    *value = valueBytes;
+    if (length)
+        *length = count;
+    return 1;
+}

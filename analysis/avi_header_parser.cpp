@@ -1,0 +1,182 @@
+#include "avi_header_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr FOURCC riffTag = mmioFOURCC('R', 'I', 'F', 'F');
+constexpr FOURCC aviTag = mmioFOURCC('A', 'V', 'I', ' ');
+constexpr FOURCC strhTag = mmioFOURCC('s', 't', 'r', 'h');
+constexpr FOURCC moviTag = mmioFOURCC('m', 'o', 'v', 'i');
+constexpr FOURCC audsTag = mmioFOURCC('a', 'u', 'd', 's');
+
+constexpr std::size_t scanStart = 12;
+constexpr std::size_t streamHeaderBytes = 56;
+constexpr std::size_t maxStreams = 3;
+
+// Little-endian reads that never step past the end of the bytes: a field that
+// does not lie wholly inside them reads as 0, an identifier as no match.
+class ByteWindow {
+public:
+    explicit ByteWindow(std::span<const std::uint8_t> bytes) : bytes_(bytes) { }
+
+    std::size_t size() const { return bytes_.size(); }
+
+    bool holds(std::size_t pos, std::size_t count) const
+    {
+        return pos <= bytes_.size() && count <= bytes_.size() - pos;
+    }
+
+    std::uint16_t le16(std::size_t pos) const
+    {
+        if (!holds(pos, 2))
+            return 0;
+        return static_cast<std::uint16_t>(bytes_[pos] | bytes_[pos + 1] << 8);
+    }
+
+    std::uint32_t le32(std::size_t pos) const
+    {
+        if (!holds(pos, 4))
+            return 0;
+        return static_cast<std::uint32_t>(bytes_[pos]) | static_cast<std::uint32_t>(bytes_[pos + 1]) << 8
+            | static_cast<std::uint32_t>(bytes_[pos + 2]) << 16 | static_cast<std::uint32_t>(bytes_[pos + 3]) << 24;
+    }
+
+    bool tagAt(std::size_t pos, FOURCC tag) const { return holds(pos, 4) && le32(pos) == tag; }
+
+    // Up to count bytes from pos, cut at the end of the window.
+    std::span<const std::uint8_t> upTo(std::size_t pos, std::size_t count) const
+    {
+        if (pos >= bytes_.size())
+            return {};
+        return bytes_.subspan(pos, std::min(count, bytes_.size() - pos));
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// A stream header's data is cut to 56 bytes; fields it does not cover stay zero.
+StreamInfo DecodeStreamHeader(std::span<const std::uint8_t> data)
+{
+    std::array<std::uint8_t, streamHeaderBytes> raw{};
+    std::copy_n(data.begin(), std::min(data.size(), raw.size()), raw.begin());
+    const ByteWindow h(raw);
+
+    StreamInfo s{};
+    s.fccType = h.le32(0);
+    s.fccHandler = h.le32(4);
+    s.dwFlags = h.le32(8);
+    s.wPriority = h.le16(12);
+    s.wLanguage = h.le16(14);
+    s.dwInitialFrames = h.le32(16);
+    s.dwScale = h.le32(20);
+    s.dwRate = h.le32(24);
+    s.dwStart = h.le32(28);
+    s.dwLength = h.le32(32);
+    s.dwSuggestedBufferSize = h.le32(36);
+    s.dwQuality = h.le32(40);
+    s.dwSampleSize = h.le32(44);
+    s.rcFrame.left = h.le16(48);
+    s.rcFrame.top = static_cast<std::int16_t>(h.le16(50));
+    s.rcFrame.right = h.le16(52);
+    s.rcFrame.bottom = static_cast<std::int16_t>(h.le16(54));
+    return s;
+}
+
+// The first 18 bytes of a format, as they stand; a shorter one leaves the rest zero.
+WAVEFORMATEX CopyWaveFormat(std::span<const std::uint8_t> data)
+{
+    WAVEFORMATEX w{};
+    if (!data.empty())
+        std::memcpy(&w, data.data(), std::min(data.size(), sizeof w));
+    return w;
+}
+
+} // namespace
+
+const char* AviHeaderReasonText(int result)
+{
+    switch (result) {
+    case aviErrorOnOpening: return "Error on opening";
+    case aviFileTooSmall: return "File too small";
+    case aviNotRiff: return "Not a RIFF file";
+    case aviNotAvi: return "Not an AVI file";
+    case aviNoStreams: return "No streams";
+    default: return "";
+    }
+}
+
+AviSignatureCheck CheckAviSignatures(std::span<const std::uint8_t> window, std::uint64_t fileLength)
+{
+    const ByteWindow w(window);
+    if (w.size() == 0)
+        return {aviFileTooSmall, false};
+    if (!w.tagAt(0, riffTag))
+        return {aviNotRiff, false};
+    // A size field cut off by the end of a tiny file reads as 0; its length is below 8 anyway.
+    const bool incomplete = fileLength < std::uint64_t{w.le32(4)} + 8;
+    if (!w.tagAt(8, aviTag))
+        return {aviNotAvi, incomplete};
+    return {aviHeadersOk, incomplete};
+}
+
+int ScanStreamHeaders(std::span<const std::uint8_t> window, AviInfo& record)
+{
+    const ByteWindow w(window);
+    const std::size_t n = w.size();
+    std::size_t found = 0;
+    std::size_t pos = scanStart;
+
+    // Identifiers are looked for on a 4-byte grid, not by walking the RIFF
+    // lists; sizes are used as stored, with no pad byte after odd ones.
+    while (pos < n) {
+        if (w.tagAt(pos, strhTag)) {
+            // A header is seen when its size and at least one byte of its
+            // data lie within the window; a cut one keeps the part read.
+            if (!w.holds(pos, 9))
+                break;
+            const std::uint32_t headerSize = w.le32(pos + 4);
+            const std::size_t headerData = pos + 8;
+            const bool recorded = found < maxStreams;
+            bool audio = false;
+            if (recorded) {
+                record.streams[found]
+                    = DecodeStreamHeader(w.upTo(headerData, std::min<std::size_t>(headerSize, streamHeaderBytes)));
+                audio = record.streams[found].fccType == audsTag;
+                if (audio)
+                    ++record.audioStreamCount;
+            }
+
+            // Whatever follows the header is taken for its format chunk; its
+            // identifier is not looked at.
+            const std::size_t formatChunk = headerData + std::min<std::size_t>(headerSize, n - headerData);
+            if (!w.holds(formatChunk, 8)) {
+                ++found;
+                break;
+            }
+            const std::uint32_t formatSize = w.le32(formatChunk + 4);
+            const std::size_t formatData = formatChunk + 8;
+            if (audio)
+                record.waveFormats[found] = CopyWaveFormat(w.upTo(formatData, formatSize));
+            ++found;
+            if (formatSize >= n - formatData)
+                break;
+            pos = formatData + formatSize;
+        }
+        if (w.tagAt(pos, moviTag))
+            break;
+        pos += 4;
+    }
+    return found > 0 ? aviHeadersOk : aviNoStreams;
+}
+
+AviHeaderParse ParseAviHeaderWindow(std::span<const std::uint8_t> window, std::uint64_t fileLength, AviInfo& record)
+{
+    const AviSignatureCheck check = CheckAviSignatures(window, fileLength);
+    if (check.result != aviHeadersOk)
+        return {check.result, check.incomplete};
+    return {ScanStreamHeaders(window, record), check.incomplete};
+}

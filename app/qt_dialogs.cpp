@@ -1,0 +1,48 @@
+#include "qt_dialogs.h"
+
+#include "message_box.h"
+#include "open_dialog.h"
+#include "tform1.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+void ShowQtMessageBox(const MessageBoxRequest& request)
+{
+    QMessageBox box(Form1);
+    box.setWindowTitle(QString::fromUtf8(applicationTitle));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(request.text));
+    box.setIcon(request.kind == MessageBoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+// Qt's own dialog rather than the desktop's: it takes the typed name of a
+// file that does not exist, as an open dialog here must.
+std::optional<std::string> RunQtFileDialog(const OpenDialogRequest& request)
+{
+    QFileDialog dialog(Form1, QString::fromStdString(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QString::fromStdString(request.filterLabel + " (" + request.filterPattern + ")"));
+    if (!request.fileName.empty())
+        dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first().toStdString();
+}
+
+} // namespace
+
+void BindQtDialogs()
+{
+    SetMessageBoxHandler(ShowQtMessageBox);
+    SetOpenDialogHandler(RunQtFileDialog);
+}

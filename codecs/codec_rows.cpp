@@ -1,0 +1,157 @@
+#include "codec_rows.h"
+
+#include "codec_backend.h"
+#include "codec_tables.h"
+#include "driver_version_info.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+// Capacities of the texts a video row is built from, each with its zero.
+constexpr std::size_t driverFileRoom = 52;
+constexpr std::size_t nameRoom = 52;
+constexpr std::size_t versionRoom = 20;
+constexpr std::size_t companyRoom = 200;
+
+// Cuts UTF-8 text to the leading characters that fit `room` bytes with the zero.
+std::string Fit(std::string text, std::size_t room)
+{
+    std::size_t size = room - 1;
+    if (text.size() <= size)
+        return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    text.resize(size);
+    return text;
+}
+
+// A fixed-size text field of a codec record, up to its zero or its end.
+template <std::size_t N>
+std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, std::find(field, field + N, '\0'));
+}
+
+void SortAsListed(std::vector<CodecRow>& rows, CaptionCompare compare)
+{
+    std::ranges::stable_sort(rows, [compare](const CodecRow& a, const CodecRow& b) {
+        return compare(a.id.c_str(), b.id.c_str()) < 0;
+    });
+}
+
+struct AudioListing {
+    std::vector<CodecRow> rows;
+    ACMDRIVERDETAILSA driver{};
+    ACMFORMATTAGDETAILSA tag{};
+    std::int32_t pcmListed = 0;
+};
+
+BOOL ListDriverRows(HACMDRIVERID hadid, DWORD_PTR instance, DWORD /*support*/)
+{
+    AudioListing& listing = *reinterpret_cast<AudioListing*>(instance);
+    EnumerateDriverFormatTags(hadid, listing.driver, listing.tag, listing.pcmListed, [&](const std::string&) {
+        listing.rows.push_back(BuildAudioRow(listing.tag, listing.driver));
+    });
+    return 1;
+}
+
+} // namespace
+
+std::string VideoCodecId(FOURCC code)
+{
+    std::string id;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto c = static_cast<char>((code >> shift) & 0xFF);
+        if (c == '\0')
+            break;
+        id += c;
+    }
+    return id;
+}
+
+CodecRow BuildVideoRow(const ICINFO& info)
+{
+    CodecRow row;
+    row.id = VideoCodecId(info.fccHandler);
+    // The file is read under its whole name; only the cell shows it cut to its capacity.
+    const std::string driverFile = WideToAnsi(info.szDriver, std::size(info.szDriver));
+    const DriverVersionInfo version = ReadDriverVersionInfo(driverFile);
+    row.name = Fit(version.fileDescription.value_or(LookupVideoCodecName(row.id.c_str())), nameRoom);
+    row.version = Fit(version.fileVersion.value_or(""), versionRoom);
+    row.company = Fit(version.companyName.value_or("No Version Info available") + " ("
+                          + Fit(driverFile, driverFileRoom) + ")",
+                      companyRoom);
+    return row;
+}
+
+void EnumerateVideoCompressors(ICINFO& info, const AddCodecRow& addRow)
+{
+    for (DWORD index = 0; ICInfo(ICTYPE_VIDEO, index, &info); ++index)
+        addRow(VideoCodecId(info.fccHandler));
+}
+
+std::string FormatTagId(DWORD tag)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(tag));
+    return text;
+}
+
+std::string DriverVersionText(DWORD version)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%u.%u .%u", static_cast<unsigned>(version >> 24),
+                  static_cast<unsigned>((version >> 16) & 0xFF), static_cast<unsigned>(version & 0xFFFF));
+    return text;
+}
+
+CodecRow BuildAudioRow(const ACMFORMATTAGDETAILSA& tag, const ACMDRIVERDETAILSA& driver)
+{
+    return {FormatTagId(tag.dwFormatTag), FieldText(tag.szFormatTag), DriverVersionText(driver.vdwDriver),
+            FieldText(driver.szShortName)};
+}
+
+void EnumerateDriverFormatTags(HACMDRIVERID hadid, ACMDRIVERDETAILSA& driver, ACMFORMATTAGDETAILSA& tag,
+                               std::int32_t& pcmListed, const AddCodecRow& addRow)
+{
+    driver = {};
+    driver.cbStruct = sizeof driver;
+    acmDriverDetailsA(hadid, &driver, 0);
+    HACMDRIVER had = nullptr;
+    if (acmDriverOpen(&had, hadid, 0) != MMSYSERR_NOERROR)
+        return;
+    for (DWORD index = 0; index < driver.cFormatTags; ++index) {
+        tag = {};
+        tag.cbStruct = sizeof tag;
+        tag.dwFormatTagIndex = index;
+        if (acmFormatTagDetailsA(had, &tag, ACM_FORMATTAGDETAILSF_INDEX) != MMSYSERR_NOERROR)
+            break;
+        if (tag.dwFormatTag == WAVE_FORMAT_PCM) {
+            if (pcmListed)
+                continue;
+            pcmListed = 1;
+        }
+        addRow(FormatTagId(tag.dwFormatTag));
+    }
+    acmDriverClose(had, 0);
+}
+
+std::vector<CodecRow> ListVideoCodecs(CaptionCompare compare)
+{
+    std::vector<CodecRow> rows;
+    ICINFO info{};
+    EnumerateVideoCompressors(info, [&](const std::string&) { rows.push_back(BuildVideoRow(info)); });
+    SortAsListed(rows, compare);
+    return rows;
+}
+
+std::vector<CodecRow> ListAudioCodecs(CaptionCompare compare)
+{
+    AudioListing listing;
+    acmDriverEnum(ListDriverRows, reinterpret_cast<DWORD_PTR>(&listing), 0);
+    SortAsListed(listing.rows, compare);
+    return listing.rows;
+}

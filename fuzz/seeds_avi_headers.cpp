@@ -1,0 +1,56 @@
+// Writes the starting corpus of fuzz_avi_headers: small AVI files of the
+// shapes the reader's tests build, one file each, into the directory given.
+
+#include "riff_builder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+using namespace riff;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+
+    const Bytes pcm = waveFormatData({});
+    Bytes oddFormat = pcm;
+    oddFormat.push_back(0);
+    const Bytes audioStrh = chunk("strh", strhData(audioHeader()));
+    const Bytes video = videoStreamList(videoHeader());
+    const Bytes audio = audioStreamList(audioHeader(), {});
+    const Bytes movi = list("movi", {chunk("00dc", repeat(0xAB, 16))});
+
+    Bytes truncated = typicalAvi();
+    truncated.resize(truncated.size() / 2);
+
+    const std::vector<std::pair<const char*, Bytes>> seeds = {
+        {"typical", typicalAvi()},
+        {"video-only", aviFile({video})},
+        {"four-streams", aviFile({video, audio, audio, audio})},
+        {"odd-format", riffFile("AVI ", {list("hdrl", {list("strl", {audioStrh, chunk("strf", oddFormat)}), audio})})},
+        {"strd", riffFile("AVI ", {list("strl", {audioStrh, chunk("strd", repeat(0x22, 12)), chunk("strf", pcm)})})},
+        {"movi-first", riffFile("AVI ", {movi, list("hdrl", {video})})},
+        {"strh-size-ffffffff", riffFile("AVI ", {chunkWithSize("strh", 0xFFFFFFFF, strhData(audioHeader()))})},
+        {"strf-size-ffffffff", riffFile("AVI ", {audioStrh, chunkWithSize("strf", 0xFFFFFFFF, pcm)})},
+        {"truncated", truncated},
+        {"wave", riffFile("WAVE", {chunk("fmt ", pcm)})},
+        {"riff-header-only", riffFile("AVI ", {})},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", (dir / name).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

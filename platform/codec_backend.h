@@ -1,0 +1,56 @@
+#pragma once
+// The component behind the video compressor manager (vfw.h) and the audio
+// compression manager (acm.h). The program picks one backend at start-up;
+// tests swap in a scripted one. The free functions of vfw.h and acm.h
+// forward to the backend that is set, and fail cleanly when none is.
+
+#include "acm.h"
+#include "vfw.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class CodecBackend {
+public:
+    virtual ~CodecBackend() = default;
+
+    virtual BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) = 0;
+
+    virtual MMRESULT acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails) = 0;
+    virtual MMRESULT acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails) = 0;
+    virtual MMRESULT acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR dwInstance, DWORD fdwEnum) = 0;
+    virtual MMRESULT acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA* details, DWORD fdwDetails) = 0;
+    virtual MMRESULT acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen) = 0;
+    virtual MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) = 0;
+
+    // The directory that holds the driver files named by ICInfo's szDriver.
+    virtual std::string SystemDirectory() const = 0;
+};
+
+// Chooses the backend; returns the one it replaces. Null unsets it.
+// The caller keeps ownership.
+CodecBackend* SetCodecBackend(CodecBackend* backend);
+CodecBackend* GetCodecBackend();
+
+// Sets a backend for the lifetime of the object and puts the previous one back.
+class ScopedCodecBackend {
+public:
+    explicit ScopedCodecBackend(CodecBackend& backend) : previous_(SetCodecBackend(&backend)) {}
+    ~ScopedCodecBackend() { SetCodecBackend(previous_); }
+    ScopedCodecBackend(const ScopedCodecBackend&) = delete;
+    ScopedCodecBackend& operator=(const ScopedCodecBackend&) = delete;
+
+private:
+    CodecBackend* previous_;
+};
+
+// Wide texts of the codec records (ICINFO's szDriver, ...) are UTF-16; the
+// program's 8-bit texts are UTF-8.
+// Converts up to the first zero or `capacity` units, whichever comes first.
+// An unpaired surrogate becomes U+FFFD.
+std::string WideToAnsi(const WCHAR* text, std::size_t capacity);
+// Writes text into a wide buffer of `capacity` units, cut to what fits with
+// its terminating zero (never in the middle of a surrogate pair). Invalid
+// UTF-8 bytes become U+FFFD.
+void AnsiToWide(std::string_view text, WCHAR* buffer, std::size_t capacity);

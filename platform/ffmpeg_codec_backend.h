@@ -1,0 +1,23 @@
+#pragma once
+// The codec managers answered from FFmpeg's libraries: a video compressor is
+// installed for a code that libavformat's AVI table maps to a codec with a
+// libavcodec decoder; an audio format tag is known when the WAVE table holds
+// exactly that tag for a codec with a decoder. libavcodec is the one audio
+// driver. The tables are built once, on first use.
+
+#include "codec_backend.h"
+
+class FfmpegCodecBackend final : public CodecBackend {
+public:
+    // A value below the number of listed codes is an index: no printable
+    // four-character code is that small.
+    BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) override;
+    MMRESULT acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails) override;
+    MMRESULT acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails) override;
+    MMRESULT acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR dwInstance, DWORD fdwEnum) override;
+    MMRESULT acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA* details, DWORD fdwDetails) override;
+    MMRESULT acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen) override;
+    MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
+    // The directory of the loaded libavcodec.
+    std::string SystemDirectory() const override;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// Directory listing by wildcard pattern and attribute mask, as the C run
+// time offers it over the system's find-first/find-next:
+//
+//     ffblk block;
+//     for (int done = findfirst("/some/dir/*.avi", &block, FA_RDONLY | FA_ARCH);
+//          done == 0; done = findnext(&block))
+//         use(block.ff_name, block.ff_attrib);
+//
+// A listing is released when findnext reports that nothing is left, by
+// findclose, and at the latest when the block is destroyed, so a caller that
+// stops early (or is left by an exception) leaks nothing.
+//
+// The pattern is a directory text followed by a name pattern: everything up
+// to and including the last '/' names the directory ("" lists the current
+// one), the rest is matched against each entry name without regard to ASCII
+// case. '*' matches any run of bytes, '?' any one byte; "*.*" matches every
+// name, with or without a dot. Names are the bytes the file system gives.
+//
+// Attribute word of an entry, from lstat (links are never followed to decide
+// whether an entry is a directory):
+//   FA_RDONLY  0x01   the owner has no write permission (mode bit S_IWUSR
+//                     clear); the permission bits, not access(), so the
+//                     answer does not change with the user running the scan
+//   FA_HIDDEN  0x02   the name begins with '.' ("." and ".." included)
+//   FA_SYSTEM  0x04   a FIFO, socket, character or block device: never to be
+//                     opened by a scan
+//   FA_DIREC   0x10   a directory
+//   FA_ARCH    0x20   a regular file
+//   FA_REPARSE 0x400  a symbolic link. The link's other bits describe what it
+//                     points to (stat of the target, which opens nothing):
+//                     FA_DIREC for a directory, FA_ARCH for a regular file,
+//                     FA_SYSTEM for a FIFO, socket or device, FA_ARCH for a
+//                     dangling link. FA_RDONLY is not set on links.
+//
+// Return rule: an entry that has FA_HIDDEN, FA_SYSTEM or FA_DIREC is returned
+// only when the mask holds at least one of those that it has; every other
+// matching entry is returned whatever the mask. Entries come in the order the
+// file system lists them. An entry whose name does not fit ff_name, or whose
+// full path (directory text + name) would not fit in PATH_MAX with its
+// terminating zero, is skipped.
+
+#include "windows_types.h"
+
+#include <climits>
+
+inline constexpr int FA_RDONLY = 0x01;
+inline constexpr int FA_HIDDEN = 0x02;
+inline constexpr int FA_SYSTEM = 0x04;
+inline constexpr int FA_DIREC = 0x10;
+inline constexpr int FA_ARCH = 0x20;
+inline constexpr int FA_REPARSE = 0x400;
+
+// The longest full path, its terminating zero included, that a listing
+// yields or a scan builds.
+inline constexpr int kMaxPath = PATH_MAX;
+
+struct FindListing; // the open listing, private to find_file.cpp
+
+struct ffblk {
+    ffblk() = default;
+    ~ffblk();
+    ffblk(const ffblk&) = delete;
+    ffblk& operator=(const ffblk&) = delete;
+
+    DWORD ff_attrib = 0;
+    char ff_name[256] = {};
+    FindListing* ff_listing = nullptr;
+};
+
+// Starts a listing and yields its first entry into block. Returns 0 when an
+// entry was yielded, -1 when none matches or the directory cannot be listed
+// (the block then holds no listing). A listing the block still held is
+// released first.
+int findfirst(const char* pattern, ffblk* block, int attrib);
+
+// Yields the next entry. Returns 0, or -1 when nothing is left or the
+// listing failed; the listing is then already released.
+int findnext(ffblk* block);
+
+// Releases the block's listing, if any. Safe to call more than once.
+void findclose(ffblk* block);

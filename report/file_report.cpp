@@ -1,0 +1,316 @@
+#include "file_report.h"
+
+#include "details_text.h"
+#include "report_text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace {
+
+// The record's texts are zero-terminated within their buffers.
+template <std::size_t N>
+std::string_view BufferText(const char (&buffer)[N])
+{
+    return {buffer, strnlen(buffer, N)};
+}
+
+template <typename Number>
+void AppendNumber(std::string& out, Number value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+std::string TagText(LONG tag)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(tag));
+    return text;
+}
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width)
+{
+    out.append(text);
+    const std::size_t used = DisplayWidth(text);
+    if (used < width)
+        out.append(width - used, ' ');
+}
+
+// Widths of the fixed table columns: a code or tag, a blank and a name of at
+// most 29 characters.
+constexpr std::size_t videoColumnWidth = 4 + 1 + 29;
+constexpr std::size_t audioColumnWidth = 6 + 1 + 29;
+constexpr std::size_t installedColumnWidth = 10;
+constexpr std::string_view columnGap = "  ";
+
+std::string VideoCell(const AviInfo& info)
+{
+    if (info.videoFourCC[0] == '\0')
+        return {};
+    return TerminalSafe(BufferText(info.videoFourCC)) + ' ' + TerminalSafe(BufferText(info.videoCodecName));
+}
+
+std::string AudioCell(const AviInfo& info)
+{
+    if (info.audioFormatTag == 0)
+        return {};
+    return TagText(info.audioFormatTag) + ' ' + TerminalSafe(BufferText(info.audioCodecName));
+}
+
+std::string ResultCell(const FileReport& report)
+{
+    std::string text = report.result == 0 ? "ok" : "error " + std::to_string(report.result) + ": " + TerminalSafe(report.reason);
+    if (report.incomplete)
+        text += " (incomplete)";
+    return text;
+}
+
+// Writes the members of one JSON object, separating them with commas.
+class JsonObject {
+public:
+    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+    ~JsonObject() { out_ += '}'; }
+    JsonObject(const JsonObject&) = delete;
+    JsonObject& operator=(const JsonObject&) = delete;
+
+    template <typename Number>
+        requires std::is_integral_v<Number>
+    void number(std::string_view key, Number value)
+    {
+        this->key(key);
+        AppendNumber(out_, value);
+    }
+    void boolean(std::string_view key, bool value)
+    {
+        this->key(key);
+        out_ += value ? "true" : "false";
+    }
+    bool text(std::string_view key, std::string_view value)
+    {
+        this->key(key);
+        return AppendJsonString(out_, value);
+    }
+    // A four-character code as a text of four characters, each character's
+    // code being the byte's value, so that zero bytes and bytes above 0x7F
+    // survive the trip.
+    void fourcc(std::string_view key, FOURCC code)
+    {
+        this->key(key);
+        out_ += '"';
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto byte = static_cast<unsigned>((code >> shift) & 0xFF);
+            if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\')
+                out_ += static_cast<char>(byte);
+            else {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+                out_ += escape;
+            }
+        }
+        out_ += '"';
+    }
+    void key(std::string_view key)
+    {
+        if (!first_)
+            out_ += ',';
+        first_ = false;
+        out_ += '"';
+        out_.append(key);
+        out_ += "\":";
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void AppendJsonStream(std::string& out, const StreamInfo& s)
+{
+    JsonObject o(out);
+    o.fourcc("fccType", s.fccType);
+    o.fourcc("fccHandler", s.fccHandler);
+    o.number("dwFlags", s.dwFlags);
+    o.number("dwCaps", s.dwCaps);
+    o.number("wPriority", s.wPriority);
+    o.number("wLanguage", s.wLanguage);
+    o.number("dwScale", s.dwScale);
+    o.number("dwRate", s.dwRate);
+    o.number("dwStart", s.dwStart);
+    o.number("dwLength", s.dwLength);
+    o.number("dwInitialFrames", s.dwInitialFrames);
+    o.number("dwSuggestedBufferSize", s.dwSuggestedBufferSize);
+    o.number("dwQuality", s.dwQuality);
+    o.number("dwSampleSize", s.dwSampleSize);
+    o.key("rcFrame");
+    {
+        JsonObject r(out);
+        r.number("left", s.rcFrame.left);
+        r.number("top", s.rcFrame.top);
+        r.number("right", s.rcFrame.right);
+        r.number("bottom", s.rcFrame.bottom);
+    }
+    o.number("dwEditCount", s.dwEditCount);
+    o.number("dwFormatChangeCount", s.dwFormatChangeCount);
+    o.text("szName", BufferText(s.szName));
+}
+
+void AppendJsonWaveFormat(std::string& out, const WAVEFORMATEX& w)
+{
+    JsonObject o(out);
+    o.number("wFormatTag", w.wFormatTag);
+    o.number("nChannels", w.nChannels);
+    o.number("nSamplesPerSec", w.nSamplesPerSec);
+    o.number("nAvgBytesPerSec", w.nAvgBytesPerSec);
+    o.number("nBlockAlign", w.nBlockAlign);
+    o.number("wBitsPerSample", w.wBitsPerSample);
+    o.number("cbSize", w.cbSize);
+}
+
+template <typename Item, std::size_t N, typename AppendItem>
+void AppendJsonArray(std::string& out, const Item (&items)[N], AppendItem appendItem)
+{
+    out += '[';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i)
+            out += ',';
+        appendItem(out, items[i]);
+    }
+    out += ']';
+}
+
+} // namespace
+
+const char* InstalledText(const AviInfo& info)
+{
+    if (info.videoSupported != 0)
+        return info.audioSupported != 0 ? "both" : "video only";
+    return info.audioSupported != 0 ? "audio only" : "neither";
+}
+
+void AppendTableHeader(std::string& out, const TableLayout& layout)
+{
+    AppendPadded(out, "Path", layout.pathWidth);
+    out += columnGap;
+    AppendPadded(out, "Video", videoColumnWidth);
+    out += columnGap;
+    AppendPadded(out, "Audio", audioColumnWidth);
+    out += columnGap;
+    AppendPadded(out, "Installed", installedColumnWidth);
+    out += columnGap;
+    out += "Result\n";
+}
+
+void AppendTableRow(std::string& out, const FileReport& report, const TableLayout& layout)
+{
+    const AviInfo& info = report.info;
+    AppendPadded(out, TerminalSafe(report.path), layout.pathWidth);
+    out += columnGap;
+    AppendPadded(out, VideoCell(info), videoColumnWidth);
+    out += columnGap;
+    AppendPadded(out, AudioCell(info), audioColumnWidth);
+    out += columnGap;
+    AppendPadded(out, InstalledText(info), installedColumnWidth);
+    out += columnGap;
+    out += ResultCell(report);
+    out += '\n';
+    if (!layout.verbose)
+        return;
+    for (const auto& line : {VideoDetailsLine(info), AudioDetailsLine(info)}) {
+        if (line) {
+            out += "    ";
+            out += TerminalSafe(*line);
+            out += '\n';
+        }
+    }
+}
+
+void AppendCsvHeader(std::string& out)
+{
+    out += "path,result,reason,incomplete,installed,"
+           "video_code,video_codec,video_supported,video_driver_file,width,height,frame_count,"
+           "frames_per_second,video_seconds,"
+           "audio_stream_count,audio_tag,audio_codec,audio_supported,audio_format,channels,"
+           "samples_per_sec,avg_bytes_per_sec,audio_units_per_second,audio_seconds\r\n";
+}
+
+void AppendCsvRow(std::string& out, const FileReport& report)
+{
+    const AviInfo& info = report.info;
+    const auto field = [&](std::string_view text) {
+        AppendCsvField(out, text);
+        out += ',';
+    };
+    const auto number = [&](auto value) {
+        AppendNumber(out, value);
+        out += ',';
+    };
+    field(report.path);
+    number(report.result);
+    field(report.reason);
+    number(report.incomplete ? 1 : 0);
+    field(InstalledText(info));
+    field(BufferText(info.videoFourCC));
+    field(BufferText(info.videoCodecName));
+    number(info.videoSupported);
+    field(BufferText(info.videoDriverFile));
+    number(info.width);
+    number(info.height);
+    number(info.frameCount);
+    number(info.framesPerSecond);
+    number(info.videoSeconds);
+    number(info.audioStreamCount);
+    field(TagText(info.audioFormatTag));
+    field(BufferText(info.audioCodecName));
+    number(info.audioSupported);
+    field(BufferText(info.audioFormatText));
+    number(info.channels);
+    number(info.samplesPerSec);
+    number(info.avgBytesPerSec);
+    number(info.audioUnitsPerSecond);
+    AppendNumber(out, info.audioSeconds);
+    out += "\r\n";
+}
+
+void AppendJsonObject(std::string& out, const FileReport& report)
+{
+    const AviInfo& info = report.info;
+    JsonObject o(out);
+    if (!o.text("path", report.path)) {
+        o.key("pathHex");
+        out += '"';
+        AppendHex(out, report.path);
+        out += '"';
+    }
+    o.number("result", report.result);
+    o.text("reason", report.reason);
+    o.boolean("incomplete", report.incomplete);
+    o.text("installed", InstalledText(info));
+    o.key("streams");
+    AppendJsonArray(out, info.streams, AppendJsonStream);
+    o.key("waveFormats");
+    AppendJsonArray(out, info.waveFormats, AppendJsonWaveFormat);
+    o.number("audioStreamCount", info.audioStreamCount);
+    o.text("videoFourCC", BufferText(info.videoFourCC));
+    o.text("videoCodecName", BufferText(info.videoCodecName));
+    o.text("videoDriverFile", BufferText(info.videoDriverFile));
+    o.number("videoSupported", info.videoSupported);
+    o.number("width", info.width);
+    o.number("height", info.height);
+    o.number("frameCount", info.frameCount);
+    o.number("framesPerSecond", info.framesPerSecond);
+    o.number("videoSeconds", info.videoSeconds);
+    o.number("audioFormatTag", info.audioFormatTag);
+    o.text("audioCodecName", BufferText(info.audioCodecName));
+    o.text("audioFormatText", BufferText(info.audioFormatText));
+    o.number("audioSupported", info.audioSupported);
+    o.number("channels", info.channels);
+    o.number("samplesPerSec", info.samplesPerSec);
+    o.number("avgBytesPerSec", info.avgBytesPerSec);
+    o.number("audioUnitsPerSecond", info.audioUnitsPerSecond);
+    o.number("audioSeconds", info.audioSeconds);
+}

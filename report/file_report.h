@@ -1,0 +1,36 @@
+#pragma once
+// What the report knows about one file, and how each output format writes it.
+// A report is built, written and forgotten file by file; only paths are kept.
+
+#include "avi_info.h"
+
+#include <cstddef>
+#include <string>
+
+struct FileReport {
+    std::string path;
+    int result = 0;           // AnalyseAviFile's code
+    std::string reason;       // lastErrorText of a failed analysis; empty on success
+    bool incomplete = false;  // the completeness warning was raised
+    AviInfo info{};
+};
+
+// Which of the two codecs are installed: "both", "video only", "audio only"
+// or "neither", as the file list's icons tell it.
+const char* InstalledText(const AviInfo& info);
+
+// The readable table: one line per file, columns padded to fixed widths (the
+// path column to the longest path), and with verbose the two details lines.
+struct TableLayout {
+    std::size_t pathWidth = 0;
+    bool verbose = false;
+};
+void AppendTableHeader(std::string& out, const TableLayout& layout);
+void AppendTableRow(std::string& out, const FileReport& report, const TableLayout& layout);
+
+// RFC 4180 CSV: a header row, then one row per file, CRLF line ends.
+void AppendCsvHeader(std::string& out);
+void AppendCsvRow(std::string& out, const FileReport& report);
+
+// One JSON object per file holding every field of the record.
+void AppendJsonObject(std::string& out, const FileReport& report);

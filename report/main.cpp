@@ -1,0 +1,33 @@
+// kinotell-report: the window's analysis of AVI files, and its lists of the
+// installed codecs, from the command line.
+
+#include "ffmpeg_codec_backend.h"
+#include "inventory_report.h"
+#include "report_options.h"
+#include "report_run.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    ReportOptions options;
+    std::string error;
+    switch (ParseReportOptions(argc, argv, options, error)) {
+    case ParseOutcome::Help:
+        std::fputs(reportUsageText, stdout);
+        return 0;
+    case ParseOutcome::UsageError:
+        std::fprintf(stderr, "kinotell-report: %s\nTry 'kinotell-report --help' for more information.\n", error.c_str());
+        return 2;
+    case ParseOutcome::Run:
+        break;
+    }
+
+    FfmpegCodecBackend backend;
+    SetCodecBackend(&backend);
+    const int status = options.kind == ReportKind::Files ? RunFileReport(options)
+                                                          : RunInventoryReport(options.kind, options.format);
+    SetCodecBackend(nullptr);
+    return status;
+}

@@ -1,0 +1,104 @@
+#include "report_options.h"
+
+#include <getopt.h>
+
+#include <cctype>
+#include <cstring>
+
+const char* const reportUsageText =
+    "Usage: kinotell-report [options] PATH...\n"
+    "       kinotell-report --video-codecs | --audio-codecs [--format FORMAT]\n"
+    "\n"
+    "Tells which codecs AVI files need and whether they are installed.\n"
+    "A PATH that is a file is analysed; a directory has its *.avi files analysed.\n"
+    "\n"
+    "Options:\n"
+    "  -r, --recursive       also scan the subdirectories of each directory\n"
+    "  -v, --verbose         add the video and audio details lines (table format)\n"
+    "  -f, --format FORMAT   table (default), csv or json\n"
+    "      --video-codecs    list the installed video codecs\n"
+    "      --audio-codecs    list the installed audio codecs\n"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "Exit status: 0 when every file was analysed, 1 when some failed, 2 for a usage error.\n";
+
+namespace {
+
+enum LongOnly { VideoCodecsOption = 256, AudioCodecsOption };
+
+bool ParseFormat(const char* text, OutputFormat& format)
+{
+    if (std::strcmp(text, "table") == 0)
+        format = OutputFormat::Table;
+    else if (std::strcmp(text, "csv") == 0)
+        format = OutputFormat::Csv;
+    else if (std::strcmp(text, "json") == 0)
+        format = OutputFormat::Json;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error)
+{
+    static const option longOptions[] = {
+        {"recursive", no_argument, nullptr, 'r'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"format", required_argument, nullptr, 'f'},
+        {"video-codecs", no_argument, nullptr, VideoCodecsOption},
+        {"audio-codecs", no_argument, nullptr, AudioCodecsOption},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    options = {};
+    bool inventoryAsked = false;
+    opterr = 0; // the messages below say it in our own words
+    optind = 0; // 0 also resets getopt's state between calls
+    for (;;) {
+        const int c = getopt_long(argc, argv, ":rvf:h", longOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'r': options.recursive = true; break;
+        case 'v': options.verbose = true; break;
+        case 'h': return ParseOutcome::Help;
+        case 'f':
+            if (!ParseFormat(optarg, options.format)) {
+                error = std::string("unknown format '") + optarg + "' (table, csv or json)";
+                return ParseOutcome::UsageError;
+            }
+            break;
+        case VideoCodecsOption:
+        case AudioCodecsOption:
+            if (inventoryAsked) {
+                error = "--video-codecs and --audio-codecs go one at a time";
+                return ParseOutcome::UsageError;
+            }
+            inventoryAsked = true;
+            options.kind = c == VideoCodecsOption ? ReportKind::VideoCodecs : ReportKind::AudioCodecs;
+            break;
+        case ':':
+            error = "--format needs a value (table, csv or json)";
+            return ParseOutcome::UsageError;
+        default:
+            if (optopt > 0 && optopt < 128 && std::isalnum(optopt))
+                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+            else
+                error = std::string("unknown option '") + argv[optind - 1] + "'";
+            return ParseOutcome::UsageError;
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        options.paths.emplace_back(argv[i]);
+    if (options.kind == ReportKind::Files && options.paths.empty()) {
+        error = "no PATH given";
+        return ParseOutcome::UsageError;
+    }
+    if (options.kind != ReportKind::Files && !options.paths.empty()) {
+        error = "the codec lists take no PATH";
+        return ParseOutcome::UsageError;
+    }
+    return ParseOutcome::Run;
+}

@@ -1,0 +1,48 @@
+#include "report_progress.h"
+
+#include "directory_scan.h"
+#include "report_text.h"
+
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+constexpr auto redrawInterval = std::chrono::milliseconds(100);
+constexpr std::size_t longestDirectoryShown = 60;
+}
+
+ProgressLine::ProgressLine(std::FILE* stream) : stream_(stream), enabled_(isatty(fileno(stream)) == 1) {}
+
+void ProgressLine::Update(std::size_t done, std::size_t total, std::string_view currentPath)
+{
+    if (!enabled_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextDraw_)
+        return;
+    nextDraw_ = now + redrawInterval;
+
+    std::string directory = TerminalSafe(DirectoryOfPath(std::string(currentPath)));
+    if (directory.size() > longestDirectoryShown) {
+        std::size_t cut = directory.size() - longestDirectoryShown;
+        while (cut < directory.size() && (static_cast<unsigned char>(directory[cut]) & 0xC0) == 0x80)
+            ++cut; // not inside a UTF-8 character
+        directory = "..." + directory.substr(cut);
+    }
+    const std::string count = total == 0 ? std::to_string(done) + " files found"
+                                         : std::to_string(done) + "/" + std::to_string(total) + " files";
+    // \r and "erase to end of line" redraw in place.
+    std::fprintf(stream_, "\r%s, %s\033[K", count.c_str(), directory.c_str());
+    std::fflush(stream_);
+    shown_ = true;
+}
+
+void ProgressLine::Clear()
+{
+    if (!shown_)
+        return;
+    std::fputs("\r\033[K", stream_);
+    std::fflush(stream_);
+    shown_ = false;
+}

@@ -1,0 +1,148 @@
+#include "report_run.h"
+
+#include "avi_info.h"
+#include "collation.h"
+#include "directory_scan.h"
+#include "file_report.h"
+#include "message_box.h"
+#include "report_progress.h"
+#include "report_text.h"
+#include "stream_analysis.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view incompleteSuffix = " is incomplete (too small)";
+constexpr std::size_t outputChunk = 64 * 1024;
+
+// Every file the paths name, in the file list's order. A path that is no
+// directory is taken as a file, as the window takes a typed name.
+std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine& progress)
+{
+    std::vector<std::string> paths;
+    for (const std::string& given : options.paths) {
+        std::error_code error;
+        if (!given.empty() && std::filesystem::is_directory(given, error)) {
+            const std::string dir = given.back() == '/' ? given : given + '/';
+            ScanDirectoryWith(dir, options.recursive, [&](const std::string& path) {
+                paths.push_back(path);
+                progress.Update(paths.size(), 0, path);
+            });
+        } else {
+            paths.push_back(given);
+        }
+    }
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
+    return paths;
+}
+
+// Binds the message boxes to standard error for as long as it lives, and
+// notes the completeness warning of the file being analysed.
+class StderrMessages {
+public:
+    explicit StderrMessages(ProgressLine& progress)
+        : previous_(SetMessageBoxHandler([this, &progress](const MessageBoxRequest& request) {
+              progress.Clear();
+              std::fprintf(stderr, "%s\n", TerminalSafe(request.text).c_str());
+              if (request.text.ends_with(incompleteSuffix))
+                  incompleteRaised = true;
+          }))
+    {
+    }
+    ~StderrMessages() { SetMessageBoxHandler(std::move(previous_)); }
+    StderrMessages(const StderrMessages&) = delete;
+    StderrMessages& operator=(const StderrMessages&) = delete;
+
+    bool incompleteRaised = false;
+
+private:
+    MessageBoxHandler previous_;
+};
+
+void Analyse(FileReport& report, StderrMessages& messages)
+{
+    messages.incompleteRaised = false;
+    // Each row's reason is its own file's, whatever failed before it.
+    lastErrorText[0] = '\0';
+    currentInfo = &report.info;
+    report.result = AnalyseAviFile(report.path.c_str());
+    report.reason = report.result == 0 ? std::string() : std::string(lastErrorText, strnlen(lastErrorText, sizeof lastErrorText));
+    report.incomplete = messages.incompleteRaised;
+}
+
+bool WriteOut(std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    text.clear();
+    return written;
+}
+
+} // namespace
+
+int RunFileReport(const ReportOptions& options)
+{
+    ProgressLine progress(stderr);
+    StderrMessages messages(progress);
+    const std::vector<std::string> paths = CollectPaths(options, progress);
+    const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+
+    TableLayout layout{.pathWidth = DisplayWidth("Path"), .verbose = options.verbose};
+    for (const std::string& path : paths)
+        layout.pathWidth = std::max(layout.pathWidth, DisplayWidth(path));
+
+    std::string out;
+    out.reserve(outputChunk + 4096);
+    switch (options.format) {
+    case OutputFormat::Table: AppendTableHeader(out, layout); break;
+    case OutputFormat::Csv: AppendCsvHeader(out); break;
+    case OutputFormat::Json: out += '['; break;
+    }
+
+    bool writeFailed = false;
+    int failures = 0;
+    FileReport report;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        report.path = paths[i];
+        Analyse(report, messages);
+        if (report.result != 0) {
+            ++failures;
+            progress.Clear();
+            std::fprintf(stderr, "Opening error %d for %s : %s\n", report.result, TerminalSafe(report.path).c_str(),
+                         TerminalSafe(report.reason).c_str());
+        }
+        switch (options.format) {
+        case OutputFormat::Table: AppendTableRow(out, report, layout); break;
+        case OutputFormat::Csv: AppendCsvRow(out, report); break;
+        case OutputFormat::Json:
+            out += i == 0 ? "\n" : ",\n";
+            AppendJsonObject(out, report);
+            break;
+        }
+        if (stdoutIsTerminal || out.size() >= outputChunk) {
+            progress.Clear();
+            writeFailed |= !WriteOut(out);
+        }
+        progress.Update(i + 1, paths.size(), report.path);
+    }
+    if (options.format == OutputFormat::Json)
+        out += "\n]\n";
+    progress.Clear();
+    writeFailed |= !WriteOut(out);
+    writeFailed |= std::fflush(stdout) != 0;
+    if (writeFailed) {
+        std::fprintf(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return failures == 0 ? 0 : 1;
+}

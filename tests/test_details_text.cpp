@@ -1,0 +1,102 @@
+#include "details_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+AviInfo videoRecord(const char* fourCC, const char* name, LONG supported, LONG width, LONG height, LONG fps,
+                    LONG seconds)
+{
+    AviInfo info{};
+    std::strcpy(info.videoFourCC, fourCC);
+    std::strcpy(info.videoCodecName, name);
+    info.videoSupported = supported;
+    info.width = width;
+    info.height = height;
+    info.framesPerSecond = fps;
+    info.videoSeconds = seconds;
+    return info;
+}
+
+AviInfo audioRecord(LONG streams, LONG tag, const char* name, LONG supported, const char* format, LONG seconds)
+{
+    AviInfo info{};
+    info.audioStreamCount = streams;
+    info.audioFormatTag = tag;
+    std::strcpy(info.audioCodecName, name);
+    info.audioSupported = supported;
+    std::strcpy(info.audioFormatText, format);
+    info.audioSeconds = seconds;
+    return info;
+}
+
+TEST(DetailsText, videoLine)
+{
+    struct Case {
+        AviInfo info;
+        const char* line;
+    };
+    const Case cases[] = {
+        {videoRecord("XVID", "XviD MPEG-4", 1, 640, 480, 25, 3725),
+         "Video : format XVID (XviD MPEG-4, supported), size = 640 * 480 , 25 fps, 1:02:05"},
+        {videoRecord("DIV3", "DivX 3 Low-Motion", 0, 320, 240, 30, 0),
+         "Video : format DIV3 (DivX 3 Low-Motion, unsupported), size = 320 * 240 , 30 fps, 0:00:00"},
+        {videoRecord("MJPG", "Unknown", 7, 720, -576, 24, 3600),
+         "Video : format MJPG (Unknown, supported), size = 720 * -576 , 24 fps, 1:00:00"},
+        {videoRecord("cvid", "Cinepak", 1, 160, 120, 15, 100 * 3600),
+         "Video : format cvid (Cinepak, supported), size = 160 * 120 , 15 fps, 100:00:00"},
+        {videoRecord("XVID", "XviD MPEG-4", 1, 640, 480, 25, static_cast<LONG>(0xFFFFFFFFu)),
+         "Video : format XVID (XviD MPEG-4, supported), size = 640 * 480 , 25 fps, 0:00:-1"},
+        {videoRecord("XVID", "XviD MPEG-4", 1, 640, 480, 25, -3725),
+         "Video : format XVID (XviD MPEG-4, supported), size = 640 * 480 , 25 fps, -1:-2:-5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VideoDetailsLine(c.info), c.line);
+}
+
+TEST(DetailsText, audioLine)
+{
+    struct Case {
+        AviInfo info;
+        const char* line;
+    };
+    const Case cases[] = {
+        {audioRecord(1, 0x55, "MPEG Layer-3", 1, "44100 Hz, 128 kbps, stereo", 59),
+         "Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported), 44100 Hz, 128 kbps, stereo, 0:00:59"},
+        {audioRecord(2, 0x161, "Windows Media Audio", 0, "", 3600),
+         "Audio : 2 stream(s), format 0x0161 (Windows Media Audio, unsupported), , 1:00:00"},
+        {audioRecord(1, 0xA1B2, "Unknown", 0, "8000 Hz", 100 * 3600 + 61),
+         "Audio : 1 stream(s), format 0xA1B2 (Unknown, unsupported), 8000 Hz, 100:01:01"},
+        {audioRecord(1, 1, "PCM", 1, "", static_cast<LONG>(0x80000000u)),
+         "Audio : 1 stream(s), format 0x0001 (PCM, supported), , -596523:-14:-8"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioDetailsLine(c.info), c.line);
+}
+
+TEST(DetailsText, noLineWithoutVideoCodeOrAudioTag)
+{
+    AviInfo info{};
+    info.audioStreamCount = 1;
+    info.width = 320;
+    EXPECT_EQ(VideoDetailsLine(info), std::nullopt);
+    EXPECT_EQ(AudioDetailsLine(info), std::nullopt);
+}
+
+TEST(DetailsText, unterminatedTextsAreNotReadPastTheirBuffers)
+{
+    AviInfo info = videoRecord("XVID", "", 1, 1, 1, 1, 1);
+    std::memset(info.videoFourCC, 'V', sizeof info.videoFourCC);
+    std::memset(info.videoCodecName, 'n', sizeof info.videoCodecName);
+    info.audioFormatTag = 1;
+    std::memset(info.audioCodecName, 'a', sizeof info.audioCodecName);
+    std::memset(info.audioFormatText, 'f', sizeof info.audioFormatText);
+    EXPECT_EQ(VideoDetailsLine(info), "Video : format VVVVV (" + std::string(30, 'n')
+                                          + ", supported), size = 1 * 1 , 1 fps, 0:00:01");
+    EXPECT_EQ(AudioDetailsLine(info), "Audio : 0 stream(s), format 0x0001 (" + std::string(30, 'a') + ", unsupported), "
+                                          + std::string(50, 'f') + ", 0:00:00");
+}
+
+} // namespace

@@ -1,0 +1,464 @@
+// Runs the installed-to-be kinotell-report binary on directories built here
+// and checks its rows against the same analysis done in this process.
+
+#include "avi_info.h"
+#include "collation.h"
+#include "details_text.h"
+#include "ffmpeg_codec_backend.h"
+#include "inventory_report.h"
+#include "message_box.h"
+#include "riff_builder.h"
+#include "stream_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ReportRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ReportRun runReport(const std::vector<std::string>& args)
+{
+    riff::TempDir outputs;
+    const std::string outPath = (outputs.path() / "out").string();
+    const std::string errPath = (outputs.path() / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(KINOTELL_REPORT_BINARY)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    ReportRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KINOTELL_REPORT_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+struct Expected {
+    int result = 0;
+    std::string reason;
+    AviInfo info{};
+};
+
+// The same analysis the binary makes, with the same codec backend.
+Expected analyse(const std::string& path)
+{
+    static FfmpegCodecBackend backend;
+    ScopedCodecBackend use(backend);
+    const MessageBoxHandler previous = SetMessageBoxHandler([](const MessageBoxRequest&) {});
+    Expected expected;
+    currentInfo = &expected.info;
+    lastErrorText[0] = '\0';
+    expected.result = AnalyseAviFile(path.c_str());
+    if (expected.result != 0)
+        expected.reason = lastErrorText;
+    SetMessageBoxHandler(previous);
+    return expected;
+}
+
+std::vector<std::string> inListOrder(std::vector<std::string> paths)
+{
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
+    return paths;
+}
+
+QJsonArray parseJsonArray(const std::string& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    EXPECT_TRUE(document.isArray());
+    return document.array();
+}
+
+std::vector<std::string> jsonPaths(const QJsonArray& rows)
+{
+    std::vector<std::string> paths;
+    for (const auto& row : rows)
+        paths.push_back(row.toObject()["path"].toString().toStdString());
+    return paths;
+}
+
+DWORD fourccOf(const QJsonValue& value)
+{
+    const QString text = value.toString();
+    EXPECT_EQ(text.size(), 4) << text.toStdString();
+    DWORD code = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(text.size(), 4); ++i)
+        code |= static_cast<DWORD>(text[i].unicode()) << (8 * i);
+    return code;
+}
+
+void expectSameRecord(const QJsonObject& o, const AviInfo& info, const std::string& path)
+{
+    SCOPED_TRACE(path);
+    const QJsonArray streams = o["streams"].toArray();
+    const QJsonArray formats = o["waveFormats"].toArray();
+    ASSERT_EQ(streams.size(), 3);
+    ASSERT_EQ(formats.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject s = streams[i].toObject();
+        const StreamInfo& e = info.streams[i];
+        EXPECT_EQ(fourccOf(s["fccType"]), e.fccType);
+        EXPECT_EQ(fourccOf(s["fccHandler"]), e.fccHandler);
+        const QJsonObject r = s["rcFrame"].toObject();
+        const std::pair<const char*, qint64> fields[] = {
+            {"dwFlags", e.dwFlags}, {"dwCaps", e.dwCaps}, {"wPriority", e.wPriority},
+            {"wLanguage", e.wLanguage}, {"dwScale", e.dwScale}, {"dwRate", e.dwRate},
+            {"dwStart", e.dwStart}, {"dwLength", e.dwLength}, {"dwInitialFrames", e.dwInitialFrames},
+            {"dwSuggestedBufferSize", e.dwSuggestedBufferSize}, {"dwQuality", e.dwQuality},
+            {"dwSampleSize", e.dwSampleSize}, {"dwEditCount", e.dwEditCount},
+            {"dwFormatChangeCount", e.dwFormatChangeCount},
+        };
+        for (const auto& [key, value] : fields)
+            EXPECT_EQ(s[key].toInteger(-1), value) << "stream " << i << " " << key;
+        EXPECT_EQ(r["left"].toInteger(), e.rcFrame.left);
+        EXPECT_EQ(r["top"].toInteger(), e.rcFrame.top);
+        EXPECT_EQ(r["right"].toInteger(), e.rcFrame.right);
+        EXPECT_EQ(r["bottom"].toInteger(), e.rcFrame.bottom);
+        EXPECT_EQ(s["szName"].toString().toStdString(), e.szName);
+
+        const QJsonObject f = formats[i].toObject();
+        const WAVEFORMATEX& w = info.waveFormats[i];
+        const std::pair<const char*, qint64> formatFields[] = {
+            {"wFormatTag", w.wFormatTag}, {"nChannels", w.nChannels}, {"nSamplesPerSec", w.nSamplesPerSec},
+            {"nAvgBytesPerSec", w.nAvgBytesPerSec}, {"nBlockAlign", w.nBlockAlign},
+            {"wBitsPerSample", w.wBitsPerSample}, {"cbSize", w.cbSize},
+        };
+        for (const auto& [key, value] : formatFields)
+            EXPECT_EQ(f[key].toInteger(-1), value) << "format " << i << " " << key;
+    }
+    const std::pair<const char*, qint64> numbers[] = {
+        {"audioStreamCount", info.audioStreamCount}, {"videoSupported", info.videoSupported},
+        {"width", info.width}, {"height", info.height}, {"frameCount", info.frameCount},
+        {"framesPerSecond", info.framesPerSecond}, {"videoSeconds", info.videoSeconds},
+        {"audioFormatTag", info.audioFormatTag}, {"audioSupported", info.audioSupported},
+        {"channels", info.channels}, {"samplesPerSec", info.samplesPerSec},
+        {"avgBytesPerSec", info.avgBytesPerSec}, {"audioUnitsPerSecond", info.audioUnitsPerSecond},
+        {"audioSeconds", info.audioSeconds},
+    };
+    for (const auto& [key, value] : numbers)
+        EXPECT_EQ(o[key].toInteger(-1), value) << key;
+    const std::pair<const char*, const char*> texts[] = {
+        {"videoFourCC", info.videoFourCC}, {"videoCodecName", info.videoCodecName},
+        {"videoDriverFile", info.videoDriverFile}, {"audioCodecName", info.audioCodecName},
+        {"audioFormatText", info.audioFormatText},
+    };
+    for (const auto& [key, value] : texts)
+        EXPECT_EQ(o[key].toString().toStdString(), value) << key;
+}
+
+riff::Bytes truncatedAvi()
+{
+    riff::Bytes bytes = riff::typicalAvi("XVID", 0x0055);
+    const riff::Bytes claimed = riff::le32(static_cast<std::uint32_t>(bytes.size() - 8 + 1000));
+    std::copy(claimed.begin(), claimed.end(), bytes.begin() + 4);
+    return bytes;
+}
+
+class ReportTest : public ::testing::Test {
+protected:
+    std::string dir() const { return tmp.path().string() + "/"; }
+    std::string write(const std::string& name, const riff::Bytes& bytes) const { return tmp.write(name, bytes).string(); }
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        return write(name, riff::Bytes(text.begin(), text.end()));
+    }
+
+    riff::TempDir tmp;
+};
+
+TEST_F(ReportTest, jsonHoldsEveryFieldOfEachFileInListOrderAndFailuresKeepTheirRows)
+{
+    const std::vector<std::string> listed = {
+        write("a.avi", riff::typicalAvi("XVID", 0x0055)),
+        write("B.AVI", riff::typicalAvi("MJPG", 0x0001)),
+        write("broken.avi", std::string("not a film at all")),
+        write("video-only.avi", riff::aviFile({riff::videoStreamList(riff::videoHeader("DIV3"))})),
+        write("short.avi", truncatedAvi()),
+    };
+    write("notes.txt", riff::typicalAvi());
+    write(".hidden.avi", riff::typicalAvi());
+    write("sub/c.avi", riff::typicalAvi());
+
+    const ReportRun run = runReport({"--format", "json", dir()});
+    EXPECT_EQ(run.status, 1);
+    const QJsonArray rows = parseJsonArray(run.out);
+    ASSERT_EQ(jsonPaths(rows), inListOrder(listed));
+
+    for (const auto& row : rows) {
+        const QJsonObject o = row.toObject();
+        const std::string path = o["path"].toString().toStdString();
+        const Expected expected = analyse(path);
+        EXPECT_EQ(o["result"].toInt(-99), expected.result) << path;
+        EXPECT_EQ(o["reason"].toString().toStdString(), expected.reason) << path;
+        EXPECT_EQ(o["incomplete"].toBool(), path.ends_with("short.avi")) << path;
+        EXPECT_FALSE(o.contains("pathHex"));
+        expectSameRecord(o, expected.info, path);
+    }
+
+    EXPECT_NE(run.err.find("Opening error -1 for " + dir() + "broken.avi : Not a RIFF file\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Opening error -4 for " + dir() + "video-only.avi : The 2nd stream is not audio\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(dir() + "short.avi is incomplete (too small)\n"), std::string::npos) << run.err;
+}
+
+TEST_F(ReportTest, pathsAreScannedAsTheWindowScansThem)
+{
+    const std::string a = write("a.avi", riff::typicalAvi());
+    const std::string upper = write("Upper.AVI", riff::typicalAvi("MJPG", 0x0001));
+    const std::string c = write("sub/c.avi", riff::typicalAvi());
+    const std::string deep = write("sub/deep/e.avi", riff::typicalAvi());
+    const std::string text = write("notes.txt", riff::typicalAvi());
+    write(".dot/d.avi", riff::typicalAvi());
+    write(".hidden.avi", riff::typicalAvi());
+    std::filesystem::create_directory_symlink(tmp.path() / "sub", tmp.path() / "link");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {{dir()}, {a, upper}},
+        {{"-r", dir()}, {a, upper, c, deep}},
+        {{tmp.path().string(), "--recursive"}, {a, upper, c, deep}}, // no trailing slash, option after the path
+        {{text}, {text}},                                            // a file named directly is analysed whatever its name
+        {{dir() + "sub", a}, {a, c}},                                // several paths make one list
+    };
+    for (const Case& testCase : cases) {
+        std::vector<std::string> args{"--format", "json"};
+        args.insert(args.end(), testCase.args.begin(), testCase.args.end());
+        const ReportRun run = runReport(args);
+        EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), inListOrder(testCase.rows)) << testCase.args.back();
+    }
+}
+
+TEST_F(ReportTest, aMissingFileKeepsItsRowAndFailsTheRun)
+{
+    const std::string missing = dir() + "missing.avi";
+    const ReportRun run = runReport({"--format", "json", missing});
+    EXPECT_EQ(run.status, 1);
+    const QJsonArray rows = parseJsonArray(run.out);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject()["result"].toInt(), -1);
+    EXPECT_EQ(rows[0].toObject()["reason"].toString(), "Error on opening");
+    EXPECT_EQ(run.err, "Opening error -1 for " + missing + " : Error on opening\n");
+}
+
+TEST_F(ReportTest, tableShowsCodesNamesWhatIsInstalledAndTheDetailsLines)
+{
+    const std::vector<std::pair<std::string, const char*>> files = {
+        {write("both.avi", riff::typicalAvi("XVID", 0x0055)), "both"},
+        {write("video-only.avi", riff::typicalAvi("XVID", 0x7777)), "video only"},
+        {write("audio-only.avi", riff::typicalAvi("ZZZZ", 0x0055)), "audio only"},
+        {write("neither.avi", riff::typicalAvi("ZZZZ", 0x7777)), "neither"},
+    };
+    const ReportRun run = runReport({"-v", dir()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1 + 3 * files.size()) << run.out;
+    EXPECT_TRUE(lines[0].starts_with("Path ")) << lines[0];
+
+    std::vector<std::string> paths;
+    for (const auto& file : files)
+        paths.push_back(file.first);
+    paths = inListOrder(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& row = lines[1 + 3 * i];
+        const Expected expected = analyse(paths[i]);
+        const AviInfo& info = expected.info;
+        const char* installed = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == paths[i]; })->second;
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "0x%04X", static_cast<unsigned>(info.audioFormatTag));
+
+        EXPECT_TRUE(row.starts_with(paths[i] + " ")) << row;
+        EXPECT_NE(row.find(std::string(info.videoFourCC) + " " + info.videoCodecName), std::string::npos) << row;
+        EXPECT_NE(row.find(std::string(tag) + " " + info.audioCodecName), std::string::npos) << row;
+        EXPECT_EQ(row.find(std::string("  ") + installed + " ") + 2, lines[0].find("Installed")) << row;
+        EXPECT_TRUE(row.ends_with("  ok")) << row;
+        EXPECT_EQ(lines[2 + 3 * i], "    " + VideoDetailsLine(info).value_or("?")) << paths[i];
+        EXPECT_EQ(lines[3 + 3 * i], "    " + AudioDetailsLine(info).value_or("?")) << paths[i];
+    }
+}
+
+// RFC 4180 fields of one CSV text.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(std::exchange(field, {}));
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.back().push_back(std::exchange(field, {}));
+            rows.emplace_back();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(rows.back().empty() && field.empty()) << "the last row ends with CRLF";
+    rows.pop_back();
+    return rows;
+}
+
+TEST_F(ReportTest, csvQuotesAsRfc4180AndKeepsTheSameColumnsForEveryFile)
+{
+    const std::string odd = write("we,ird \"name\"\nline.avi", riff::typicalAvi("XVID", 0x0055));
+    const std::string plain = write("plain.avi", riff::aviFile({riff::videoStreamList(riff::videoHeader("DIV3"))}));
+    const ReportRun run = runReport({"--format", "csv", dir()});
+    EXPECT_EQ(run.status, 1);
+
+    const auto rows = parseCsv(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    const std::vector<std::string>& header = rows[0];
+    EXPECT_EQ(header[0], "path");
+    for (const auto& row : rows)
+        EXPECT_EQ(row.size(), header.size());
+    const auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    const std::vector<std::string> order = inListOrder({odd, plain});
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& row = rows[1 + i];
+        const Expected expected = analyse(order[i]);
+        EXPECT_EQ(row[column("path")], order[i]);
+        EXPECT_EQ(row[column("result")], std::to_string(expected.result));
+        EXPECT_EQ(row[column("reason")], expected.reason);
+        EXPECT_EQ(row[column("video_codec")], expected.info.videoCodecName);
+        EXPECT_EQ(row[column("audio_codec")], expected.info.audioCodecName);
+        EXPECT_EQ(row[column("audio_format")], expected.info.audioFormatText);
+    }
+}
+
+TEST_F(ReportTest, aPathThatIsNotUtf8StaysValidJsonAndKeepsItsBytes)
+{
+    const std::string path = write("bad\xff\xfe.avi", riff::typicalAvi());
+    const ReportRun run = runReport({"--format", "json", dir()});
+    const QJsonArray rows = parseJsonArray(run.out);
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject o = rows[0].toObject();
+    EXPECT_EQ(o["path"].toString(), QString::fromStdString(dir() + "bad\xEF\xBF\xBD\xEF\xBF\xBD.avi"));
+    EXPECT_EQ(QByteArray::fromHex(o["pathHex"].toString().toLatin1()).toStdString(), path);
+}
+
+TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
+{
+    write("a.avi", riff::typicalAvi());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{dir()}, 0},
+        {{"--format=csv", dir()}, 0},
+        {{"-f", "json", dir()}, 0},
+        {{}, 2},
+        {{"--format", "xml", dir()}, 2},
+        {{dir(), "--format"}, 2},
+        {{"--bogus", dir()}, 2},
+        {{"-x", dir()}, 2},
+        {{"--video-codecs", dir()}, 2},
+        {{"--video-codecs", "--audio-codecs"}, 2},
+    };
+    for (const Case& testCase : cases) {
+        const ReportRun run = runReport(testCase.args);
+        const std::string shown = ::testing::PrintToString(testCase.args);
+        EXPECT_EQ(run.status, testCase.status) << shown;
+        if (testCase.status == 2) {
+            EXPECT_EQ(run.out, "") << shown;
+            EXPECT_TRUE(run.err.starts_with("kinotell-report: ")) << shown << run.err;
+        } else {
+            EXPECT_EQ(run.err, "") << shown << ": no progress when standard error is not a terminal";
+        }
+    }
+    const ReportRun help = runReport({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: kinotell-report")) << help.out;
+}
+
+TEST(ReportInventory, theBinaryListsWhatTheRealBackendHas)
+{
+    FfmpegCodecBackend backend;
+    ScopedCodecBackend use(backend);
+    struct Case {
+        const char* option;
+        ReportKind kind;
+        std::vector<QString> ids; // codes any FFmpeg build decodes
+    };
+    const Case cases[] = {
+        {"--video-codecs", ReportKind::VideoCodecs, {"MJPG", "XVID"}},
+        {"--audio-codecs", ReportKind::AudioCodecs, {"0x0001", "0x0055"}},
+    };
+    for (const Case& testCase : cases) {
+        const ReportRun run = runReport({testCase.option, "--format", "json"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, FormatInventory(testCase.kind, OutputFormat::Json)) << testCase.option;
+        const QJsonArray rows = parseJsonArray(run.out);
+        for (const QString& id : testCase.ids) {
+            const auto count = std::count_if(rows.begin(), rows.end(),
+                                             [&](const QJsonValue& row) { return row.toObject()["Id"].toString() == id; });
+            EXPECT_GE(count, 1) << testCase.option << " " << id.toStdString();
+        }
+        EXPECT_EQ(runReport({testCase.option}).out, FormatInventory(testCase.kind, OutputFormat::Table));
+    }
+}
+
+} // namespace
