@@ -47,14 +47,20 @@ std::string_view BoundedText(const char (&buffer)[N])
     return std::string_view(buffer, strnlen(buffer, N));
 }
 
-// Units per second as a whole number, a half going up, kept to its low 16
-// bits. A stream without a time scale has no rate.
+// Units per second as a whole number, a half going up. A stream without a
+// time scale has no rate.
 std::uint32_t RoundedRate(const StreamInfo& s)
 {
     if (s.dwScale == 0)
         return 0;
-    const std::uint32_t quotient = (s.dwScale / 2 + s.dwRate) / s.dwScale;
-    return quotient % 65536;
+    return (s.dwScale / 2 + s.dwRate) / s.dwScale;
+}
+
+// The record keeps a rate to its low 16 bits; durations are worked out from
+// the whole rate, so that 96 kHz audio does not last three times as long.
+LONG StoredRate(std::uint32_t rate)
+{
+    return static_cast<LONG>(rate % 65536);
 }
 
 // Whole seconds; a stream without a usable rate lasts 0 seconds.
@@ -79,7 +85,7 @@ void AnalyseVideo(AviInfo& info)
     info.height = video.rcFrame.bottom;
     info.frameCount = video.dwLength;
     const std::uint32_t rate = RoundedRate(video);
-    info.framesPerSecond = static_cast<LONG>(rate);
+    info.framesPerSecond = StoredRate(rate);
     info.videoSeconds = Seconds(video.dwLength, rate);
 }
 
@@ -121,7 +127,7 @@ void AnalyseAudio(AviInfo& info)
     info.channels = format.nChannels;
 
     const std::uint32_t rate = RoundedRate(audio);
-    info.audioUnitsPerSecond = static_cast<LONG>(rate);
+    info.audioUnitsPerSecond = StoredRate(rate);
     info.audioSeconds = Seconds(audio.dwLength, rate);
 }
 

@@ -1,10 +1,10 @@
 // How fast kinotell-report goes through a big folder, against the floor of
 // merely opening and reading each file, and against mediainfo.
 //
-//   bench_report_vs_peers [--files N] [--runs N] [--peer-runs N] [--report PATH]
+//   bench_report_vs_peers [--files N] [--runs N] [--peer-runs N] [--report PATH] [--dir DIR]
 //
 // Builds N small AVI files (copies of a few test-builder files with varied
-// codecs) in a temporary directory, runs every command once to warm the
+// codecs) in a temporary directory (or in DIR, which is then kept), runs every command once to warm the
 // cache, then times them in turns and prints medians, min and max, files per
 // second and the ratios. Peak memory is compared between a tenth of the
 // files and all of them. Not part of the tests: it prints figures.
@@ -155,10 +155,11 @@ int main(int argc, char** argv)
     int runs = 7;
     int peerRuns = 3;
     std::string report = KINOTELL_REPORT_BINARY;
+    std::string keptDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "usage: bench_report_vs_peers [--files N] [--runs N] [--peer-runs N] [--report PATH]\n");
+            std::fprintf(stderr, "usage: bench_report_vs_peers [--files N] [--runs N] [--peer-runs N] [--report PATH] [--dir DIR]\n");
             return 2;
         }
         if (arg == "--files")
@@ -169,15 +170,18 @@ int main(int argc, char** argv)
             peerRuns = intArgument(argv[++i], "--peer-runs");
         else if (arg == "--report")
             report = argv[++i];
+        else if (arg == "--dir")
+            keptDir = argv[++i];
         else {
             std::fprintf(stderr, "bench_report_vs_peers: unknown option %s\n", arg.c_str());
             return 2;
         }
     }
 
-    riff::TempDir tmp;
-    const fs::path all = tmp.path() / "all";
-    const fs::path tenth = tmp.path() / "tenth";
+    const riff::TempDir tmp;
+    const fs::path top = keptDir.empty() ? tmp.path() : fs::path(keptDir);
+    const fs::path all = top / "all";
+    const fs::path tenth = top / "tenth";
     writeFiles(all, static_cast<std::size_t>(files));
     writeFiles(tenth, static_cast<std::size_t>(std::max(1, files / 10)));
     std::printf("%d AVI files (%zu kinds) in %s\n", files, fixtures().size(), all.c_str());

@@ -43,10 +43,10 @@ TEST(ReportInventory, audioCodecsListEachTagOnceForPcmInTagOrder)
               "{\"Id\":\"0x0055\",\"Name\":\"MPEG Layer-3\",\"Version\":\"5.1 .2600\",\"Company\":\"Fraunhofer\"}\n"
               "]\n");
     EXPECT_EQ(FormatInventory(ReportKind::AudioCodecs, OutputFormat::Table),
-              "Id      Name                 Version    Company\n"
-              "0x0001  PCM                  5.1 .2600  Fraunhofer\n"
+              "Id      Name               Version    Company\n"
+              "0x0001  PCM                5.1 .2600  Fraunhofer\n"
               "0x0002  Microsoft \"ADPCM\"  4.0 .0     MS-ADPCM\n"
-              "0x0055  MPEG Layer-3         5.1 .2600  Fraunhofer\n");
+              "0x0055  MPEG Layer-3       5.1 .2600  Fraunhofer\n");
     EXPECT_EQ(fake.OpenDriverCount(), 0);
 }
 

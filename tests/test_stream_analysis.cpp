@@ -266,13 +266,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rates,
                                            RateCase{100, 2997, 300, 30, 10},
                                            RateCase{2, 5, 9, 3, 3},              // 2.5: a half goes up
                                            RateCase{4, 192000, 480000, 48000, 10},
-                                           RateCase{4, 384000, 304640, 30464, 10}, // 96000 keeps its low 16 bits
+                                           RateCase{4, 384000, 960000, 30464, 10}, // 96000 is kept to its low 16 bits, the duration is not
                                            RateCase{1152, 44100, 383, 38, 10},
-                                           RateCase{1, 65537, 7, 1, 7},
+                                           RateCase{1, 65537, 655370, 1, 10},
+                                           RateCase{1, 65536, 655360, 0, 10}, // low 16 bits all zero
                                            // no usable rate: the analysis still finishes, with 0
                                            RateCase{0, 25, 250, 0, 0},      // no time scale
                                            RateCase{3, 1, 250, 0, 0},       // below half a unit per second
-                                           RateCase{1, 65536, 250, 0, 0},   // low 16 bits all zero
                                            RateCase{2, 0xFFFFFFFF, 250, 0, 0}), // 32-bit sum wraps
                          [](const ::testing::TestParamInfo<RateCase>& p) {
                              return "scale" + std::to_string(p.param.scale) + "rate" + std::to_string(p.param.rate);

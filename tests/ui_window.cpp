@@ -1,0 +1,274 @@
+// The main window as start-up builds it: layout, settings, bindings, About,
+// Close and the error display.
+
+#include "fake_codec_backend.h"
+#include "ui_test_helpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+QStringList Headers(const TListView* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->columnCount(); ++i)
+        result << list->model()->headerData(i, Qt::Horizontal).toString() + " "
+                      + QString::number(list->header()->sectionSize(i));
+    return result;
+}
+
+QStringList SplitLines(const std::string& text)
+{
+    return QString::fromStdString(text).split('\n');
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fake_ = FakeCodecBackend{};
+        fake_.compressors = {{mmioFOURCC('X', 'V', 'I', 'D'), "xvid.dll", "", ""}};
+        fake_.drivers = {{.shortName = "L3", .version = 0x01020003, .tags = {{0x0055, "MPEG Layer-3"}}}};
+        SetCodecBackend(&fake_);
+    }
+
+    void cleanup()
+    {
+        SetCodecBackend(nullptr);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+    }
+
+    void windowOpensAsDescribed()
+    {
+        MainWindow form;
+        QCOMPARE(form->windowTitle(), QString("Kinotell"));
+        QCOMPARE(form->pos(), QPoint(211, 114));
+        QCOMPARE(form->size(), QSize(593, 394));
+        QCOMPARE(form->minimumSize(), form->maximumSize()); // the frame cannot be dragged
+        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(Form1, &*form);
+
+        QCOMPARE(form->PC->geometry(), QRect(8, 8, 577, 377));
+        QCOMPARE(form->PC->count(), 3);
+        QCOMPARE(form->PC->widget(0), form->PageAVI);
+        QCOMPARE(form->PC->widget(1), form->PageVideo);
+        QCOMPARE(form->PC->widget(2), form->PageAudio);
+        QCOMPARE(form->PC->tabText(0), QString("Multimedia Files"));
+        QCOMPARE(form->PC->tabText(1), QString("VFW video codecs"));
+        QCOMPARE(form->PC->tabText(2), QString("VFW audio codecs"));
+        QCOMPARE(form->PC->currentWidget(), form->PageAVI);
+
+        const struct {
+            QWidget* control;
+            QWidget* page;
+            QRect place;
+        } controls[] = {
+            {form->Button1, form->PageAVI, {8, 8, 75, 25}},
+            {form->ChScanDir, form->PageAVI, {96, 8, 201, 17}},
+            {form->ChScanRec, form->PageAVI, {96, 24, 209, 17}},
+            {form->BitBtn1, form->PageAVI, {360, 8, 75, 25}},
+            {form->BitBtn2, form->PageAVI, {472, 8, 75, 25}},
+            {form->LV, form->PageAVI, {8, 48, 553, 241}},
+            {form->Bevel1, form->PageAVI, {8, 296, 553, 49}},
+            {form->LVvc, form->PageVideo, {8, 8, 553, 289}},
+            {form->Bevel2, form->PageVideo, {8, 304, 529, 41}},
+            {form->LVac, form->PageAudio, {8, 8, 529, 337}},
+        };
+        for (const auto& c : controls) {
+            QCOMPARE(c.control->parentWidget(), c.page);
+            QCOMPARE(c.control->geometry(), c.place);
+        }
+        QCOMPARE(form->Button1->text(), QString("Select"));
+        QCOMPARE(form->ChScanDir->text(), QString("Scan whole directory"));
+        QCOMPARE(form->ChScanRec->text(), QString("Scan directory recursively"));
+        QCOMPARE(form->BitBtn1->text(), QString("&About"));
+        QCOMPARE(form->BitBtn2->text(), QString("&Close"));
+        QVERIFY(!form->BitBtn1->icon().isNull());
+        QVERIFY(!form->BitBtn2->icon().isNull());
+        QVERIFY(!form->ChScanDir->isChecked());
+        QVERIFY(!form->ChScanRec->isChecked());
+
+        const struct {
+            TLabel* label;
+            QWidget* page;
+            QPoint place;
+            QString text;
+        } labels[] = {
+            {form->Label1, form->PageAVI, {16, 304}, "Video details"},
+            {form->Label2, form->PageAVI, {16, 328}, "Audio details "},
+            {form->vdInfo, form->PageVideo, {16, 320}, "Driver info"},
+        };
+        for (const auto& l : labels) {
+            QCOMPARE(l.label->parentWidget(), l.page);
+            QCOMPARE(l.label->pos(), l.place);
+            QCOMPARE(l.label->text(), l.text);
+            QCOMPARE(l.label->height(), 13);
+        }
+
+        QCOMPARE(Headers(form->LV), (QStringList{"Filename 260", "Video codec 160", "Audio codec 120"}));
+        QCOMPARE(Headers(form->LVvc), (QStringList{"Id 40", "Name 200", "Version 70", "Company (Filename) 230"}));
+        QCOMPARE(Headers(form->LVac), (QStringList{"Id 50", "Name 200", "Version 70", "Company 200"}));
+        QCOMPARE(form->LV->sortType(), TSortType::stBoth);
+        QCOMPARE(form->LVvc->sortType(), TSortType::stText);
+        QCOMPARE(form->LVac->sortType(), TSortType::stText);
+        QVERIFY(form->LV->columnClick());
+        QVERIFY(!form->LVvc->columnClick());
+        QVERIFY(form->LVac->columnClick());
+        QCOMPARE(form->LV->smallImages(), form->ImageList1);
+        for (TListView* list : {form->LV, form->LVvc, form->LVac}) {
+            QCOMPARE(list->count(), 0);
+            QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+            QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        }
+
+        QCOMPARE(form->OpenDialog1->Title, std::string("Select an AVI file"));
+        QCOMPARE(form->OpenDialog1->Filter, std::string("Fichiers AVI|*.avi"));
+    }
+
+    void tabOrderRunsFromAboutToTheList()
+    {
+        MainWindow form;
+        const QList<QWidget*> expected{form->BitBtn1, form->BitBtn2, form->ChScanDir,
+                                       form->ChScanRec, form->Button1, form->LV};
+        QList<QWidget*> chain;
+        QWidget* w = form->BitBtn1;
+        do {
+            if (expected.contains(w) && !chain.contains(w))
+                chain << w;
+            w = w->nextInFocusChain();
+        } while (w != form->BitBtn1);
+        QCOMPARE(chain, expected);
+    }
+
+    void codecPagesFillOnlyWhenBroughtToTheFront()
+    {
+        MainWindow form;
+        QCOMPARE(form->LVvc->count(), 0);
+        QCOMPARE(form->LVac->count(), 0);
+        form->PC->setCurrentWidget(form->PageVideo);
+        QCOMPARE(form->LVvc->count(), 1);
+        form->PC->setCurrentWidget(form->PageAudio);
+        QCOMPARE(form->LVac->count(), 1);
+    }
+
+    void imageListHoldsFourTransparentPictures()
+    {
+        MainWindow form;
+        QCOMPARE(form->ImageList1->count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const QImage picture = form->ImageList1->picture(i).toImage();
+            QCOMPARE(picture.size(), QSize(16, 16));
+            QVERIFY(picture.hasAlphaChannel());
+            QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+            int opaque = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    opaque += qAlpha(picture.pixel(x, y)) == 255;
+            QVERIFY(opaque > 10);
+        }
+    }
+
+    void aboutShowsThreeLinesWithoutIcon()
+    {
+        MainWindow form;
+        BoxRecorder boxes;
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1u);
+        QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::About);
+        const QStringList lines = SplitLines(boxes.boxes[0].text);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("Kinotell 0.7, by "));
+        QVERIFY(lines[0].size() > 17);
+        QCOMPARE(lines[1], QString("July 9, 2002"));
+        QVERIFY(lines[2].contains('@'));
+    }
+
+    void closingEndsTheWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("close box") << "box";
+        QTest::newRow("Alt+C") << "alt";
+    }
+
+    void closingEndsTheWindow()
+    {
+        QFETCH(QString, how);
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        if (how == "button")
+            QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        else if (how == "box")
+            QVERIFY(form->close());
+        else
+            QTest::keyClick(&*form, Qt::Key_C, Qt::AltModifier);
+        QVERIFY(!form->isVisible());
+    }
+
+    void altAShowsAbout()
+    {
+        MainWindow form;
+        BoxRecorder boxes;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        QTest::keyClick(&*form, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(boxes.boxes.size(), 1u);
+        QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::About);
+        form->close();
+    }
+
+    void escapedExceptionIsShownAndTheWindowGoesOn()
+    {
+        MainWindow form;
+        BoxRecorder boxes;
+        const OpenDialogHandler previous =
+            SetOpenDialogHandler([](const OpenDialogRequest&) -> std::optional<std::string> {
+                throw std::runtime_error("The dialog broke");
+            });
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        SetOpenDialogHandler(previous);
+
+        QCOMPARE(boxes.boxes.size(), 2u);
+        QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::Error);
+        QCOMPARE(boxes.boxes[0].text, std::string("The dialog broke"));
+
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 3u);
+        QCOMPARE(boxes.boxes[2].kind, MessageBoxKind::About);
+    }
+
+    void labelGrowsWithItsTextAndShowsAmpersands()
+    {
+        MainWindow form;
+        const std::string text = "L&H CELP 4.8 kb/s, a name longer than the initial text";
+        const int before = form->vdInfo->width();
+        form->vdInfo->setCaption(text);
+        QCOMPARE(form->vdInfo->caption(), text);
+        QCOMPARE(form->vdInfo->textFormat(), Qt::PlainText);
+        QVERIFY(!form->vdInfo->buddy());
+        QVERIFY(form->vdInfo->width() > before);
+        QVERIFY(form->vdInfo->width() >= form->vdInfo->fontMetrics().horizontalAdvance(QString::fromStdString(text)));
+        QCOMPARE(form->vdInfo->height(), 13);
+    }
+
+private:
+    FakeCodecBackend fake_;
+};
+
+QTEST_MAIN(WindowTest)
+#include "ui_window.moc"
