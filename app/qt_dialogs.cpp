@@ -20,15 +20,31 @@ void ShowQtMessageBox(const MessageBoxRequest& request)
     box.exec();
 }
 
+// File names match the filter without regard to case, as the scan does:
+// "*.avi" becomes "*.[aA][vV][iI]".
+QString CaseBlindPattern(const std::string& pattern)
+{
+    QString result;
+    for (const QChar c : QString::fromStdString(pattern)) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
 // Qt's own dialog rather than the desktop's: it takes the typed name of a
 // file that does not exist, as an open dialog here must.
 std::optional<std::string> RunQtFileDialog(const OpenDialogRequest& request)
 {
     QFileDialog dialog(Form1, QString::fromStdString(request.title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails); // the filter shows its label only
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromStdString(request.filterLabel + " (" + request.filterPattern + ")"));
+    dialog.setNameFilter(QString::fromStdString(request.filterLabel) + QStringLiteral(" (")
+                         + CaseBlindPattern(request.filterPattern) + QLatin1Char(')'));
     if (!request.fileName.empty())
         dialog.selectFile(QString::fromStdString(request.fileName));
     if (dialog.exec() != QDialog::Accepted)

@@ -339,23 +339,19 @@ std::vector<std::uint8_t> ReadPeImage(const char* path)
     if (!path || !std::filesystem::is_regular_file(path, error))
         return {};
     const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
-    if (error)
+    if (error || fileSize < 2)
         return {};
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, maxImageSize)));
-    const auto readInto = [&](std::size_t from) {
-        in.read(reinterpret_cast<char*>(bytes.data() + from), static_cast<std::streamsize>(bytes.size() - from));
-        return from + static_cast<std::size_t>(in.gcount());
-    };
-    if (!in || bytes.size() < 2)
+    // Most driver files on this host are shared objects: look at the first
+    // two bytes before taking room for the rest.
+    char signature[2] = {};
+    if (!in.read(signature, 2) || signature[0] != 'M' || signature[1] != 'Z')
         return {};
-    // Most driver files on this host are shared objects: look at the first bytes before the rest.
-    const std::size_t all = bytes.size();
-    bytes.resize(2);
-    if (readInto(0) < 2 || bytes[0] != 'M' || bytes[1] != 'Z')
-        return {};
-    bytes.resize(all);
-    bytes.resize(readInto(2));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(fileSize, maxImageSize)));
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    in.read(reinterpret_cast<char*>(bytes.data() + 2), static_cast<std::streamsize>(bytes.size() - 2));
+    bytes.resize(2 + static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include "details_text.h"
 #include "report_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,8 @@ std::string ResultCell(const FileReport& report)
     return text;
 }
 
-// Writes the members of one JSON object, separating them with commas.
+// Writes the members of one JSON object, separating them with commas. Each
+// member goes out in one append: a report of many files spends its time here.
 class JsonObject {
 public:
     explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
@@ -82,13 +84,18 @@ public:
         requires std::is_integral_v<Number>
     void number(std::string_view key, Number value)
     {
-        this->key(key);
-        AppendNumber(out_, value);
+        char member[maxKey + 32];
+        char* p = Key(member, key);
+        p = std::to_chars(p, member + sizeof member, value).ptr;
+        out_.append(member, p);
     }
     void boolean(std::string_view key, bool value)
     {
-        this->key(key);
-        out_ += value ? "true" : "false";
+        char member[maxKey + 16];
+        char* p = Key(member, key);
+        const std::string_view text = value ? "true" : "false";
+        p = std::copy(text.begin(), text.end(), p);
+        out_.append(member, p);
     }
     bool text(std::string_view key, std::string_view value)
     {
@@ -100,31 +107,45 @@ public:
     // survive the trip.
     void fourcc(std::string_view key, FOURCC code)
     {
-        this->key(key);
-        out_ += '"';
+        char member[maxKey + 32];
+        char* p = Key(member, key);
+        *p++ = '"';
         for (int shift = 0; shift < 32; shift += 8) {
             const auto byte = static_cast<unsigned>((code >> shift) & 0xFF);
-            if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\')
-                out_ += static_cast<char>(byte);
-            else {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-                out_ += escape;
+            if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+                *p++ = static_cast<char>(byte);
+            } else {
+                p = std::copy_n("\\u00", 4, p);
+                *p++ = hexDigits[byte >> 4];
+                *p++ = hexDigits[byte & 0xF];
             }
         }
-        out_ += '"';
+        *p++ = '"';
+        out_.append(member, p);
     }
     void key(std::string_view key)
     {
-        if (!first_)
-            out_ += ',';
-        first_ = false;
-        out_ += '"';
-        out_.append(key);
-        out_ += "\":";
+        char member[maxKey + 4];
+        out_.append(member, Key(member, key));
     }
 
 private:
+    static constexpr std::size_t maxKey = 32; // the longest member name, "dwSuggestedBufferSize", has 21
+    static constexpr char hexDigits[] = "0123456789abcdef";
+
+    // Writes the separator and the quoted key with its colon; returns the end.
+    char* Key(char* p, std::string_view key)
+    {
+        if (!first_)
+            *p++ = ',';
+        first_ = false;
+        *p++ = '"';
+        p = std::copy_n(key.data(), std::min(key.size(), maxKey), p);
+        *p++ = '"';
+        *p++ = ':';
+        return p;
+    }
+
     std::string& out_;
     bool first_ = true;
 };

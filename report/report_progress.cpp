@@ -30,8 +30,8 @@ void ProgressLine::Update(std::size_t done, std::size_t total, std::string_view 
             ++cut; // not inside a UTF-8 character
         directory = "..." + directory.substr(cut);
     }
-    const std::string count = total == 0 ? std::to_string(done) + " files found"
-                                         : std::to_string(done) + "/" + std::to_string(total) + " files";
+    const std::string count = total == 0 ? "found " + std::to_string(done)
+                                         : "analysed " + std::to_string(done) + "/" + std::to_string(total);
     // \r and "erase to end of line" redraw in place.
     std::fprintf(stream_, "\r%s, %s\033[K", count.c_str(), directory.c_str());
     std::fflush(stream_);

@@ -135,6 +135,7 @@ int RunFileReport(const ReportOptions& options)
         }
         progress.Update(i + 1, paths.size(), report.path);
     }
+    currentInfo = nullptr; // the record goes with this function
     if (options.format == OutputFormat::Json)
         out += "\n]\n";
     progress.Clear();

@@ -43,6 +43,12 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i)
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
+// A byte that stands for itself in a JSON string.
+bool IsPlainJsonByte(std::uint8_t c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 } // namespace
 
 bool AppendJsonString(std::string& out, std::string_view bytes)
@@ -51,6 +57,13 @@ bool AppendJsonString(std::string& out, std::string_view bytes)
     out += '"';
     std::size_t i = 0;
     while (i < bytes.size()) {
+        std::size_t plain = i;
+        while (plain < bytes.size() && IsPlainJsonByte(static_cast<std::uint8_t>(bytes[plain])))
+            ++plain;
+        out.append(bytes.substr(i, plain - i));
+        if (plain == bytes.size())
+            break;
+        i = plain;
         const auto c = static_cast<std::uint8_t>(bytes[i]);
         if (c >= 0x80) {
             const std::size_t length = Utf8SequenceLength(bytes, i);
@@ -72,13 +85,10 @@ bool AppendJsonString(std::string& out, std::string_view bytes)
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hexDigits[c >> 4];
-                out += hexDigits[c & 0xF];
-            } else
-                out += static_cast<char>(c);
+        default: // the other control characters
+            out += "\\u00";
+            out += hexDigits[c >> 4];
+            out += hexDigits[c & 0xF];
         }
         ++i;
     }

@@ -159,10 +159,12 @@ void expectSameRecord(const QJsonObject& o, const AviInfo& info, const std::stri
 
         const QJsonObject f = formats[i].toObject();
         const WAVEFORMATEX& w = info.waveFormats[i];
+        // Copies: a packed field cannot be bound to a reference.
         const std::pair<const char*, qint64> formatFields[] = {
-            {"wFormatTag", w.wFormatTag}, {"nChannels", w.nChannels}, {"nSamplesPerSec", w.nSamplesPerSec},
-            {"nAvgBytesPerSec", w.nAvgBytesPerSec}, {"nBlockAlign", w.nBlockAlign},
-            {"wBitsPerSample", w.wBitsPerSample}, {"cbSize", w.cbSize},
+            {"wFormatTag", qint64{w.wFormatTag}}, {"nChannels", qint64{w.nChannels}},
+            {"nSamplesPerSec", qint64{w.nSamplesPerSec}}, {"nAvgBytesPerSec", qint64{w.nAvgBytesPerSec}},
+            {"nBlockAlign", qint64{w.nBlockAlign}}, {"wBitsPerSample", qint64{w.wBitsPerSample}},
+            {"cbSize", qint64{w.cbSize}},
         };
         for (const auto& [key, value] : formatFields)
             EXPECT_EQ(f[key].toInteger(-1), value) << "format " << i << " " << key;

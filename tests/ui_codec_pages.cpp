@@ -283,8 +283,8 @@ private slots:
             const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
             QVERIFY(form->grab().save(shots + "/" + name));
         }
-        form->LVvc->item(0)->setSelected(true);
         Show(form->PageVideo);
+        form->LVvc->item(2)->setSelected(true);
         QTest::qWait(200);
         QVERIFY(form->grab().save(shots + "/video-codecs-selected.png"));
     }

@@ -40,7 +40,11 @@ private slots:
     {
         fake_ = FakeCodecBackend{};
         fake_.compressors = {{mmioFOURCC('X', 'V', 'I', 'D'), "xvid.dll", "", ""}};
-        fake_.drivers = {{.shortName = "L3", .version = 0x01020003, .tags = {{0x0055, "MPEG Layer-3"}}}};
+        FakeAcmDriver driver;
+        driver.shortName = "L3";
+        driver.version = 0x01020003;
+        driver.tags = {{0x0055, "MPEG Layer-3"}};
+        fake_.drivers = {driver};
         SetCodecBackend(&fake_);
     }
 
@@ -216,7 +220,7 @@ private slots:
             QVERIFY(form->close());
         else
             QTest::keyClick(&*form, Qt::Key_C, Qt::AltModifier);
-        QVERIFY(!form->isVisible());
+        QTRY_VERIFY(!form->isVisible());
     }
 
     void altAShowsAbout()
@@ -226,7 +230,8 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(&*form));
         QTest::keyClick(&*form, Qt::Key_A, Qt::AltModifier);
-        QCOMPARE(boxes.boxes.size(), 1u);
+        // A mnemonic animates a click on the button.
+        QTRY_COMPARE(boxes.boxes.size(), 1u);
         QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::About);
         form->close();
     }

@@ -1,0 +1,175 @@
+// A directory scan into the real window, against the analysis alone.
+//
+//     bench_window_scan [files]                 (10000 by default)
+//     bench_window_scan --screenshot out.png    (a small tree, one row selected)
+//
+// Generates small AVI files in a temporary directory, analyses each one with
+// AnalyseAviFile, then has the window's "Select" scan the same directory and
+// prints both rates. Run it under QT_QPA_PLATFORM=offscreen, or under a
+// display for the screenshot.
+
+#include "avi_info.h"
+#include "directory_scan.h"
+#include "ffmpeg_codec_backend.h"
+#include "message_box.h"
+#include "open_dialog.h"
+#include "qt_dialogs.h"
+#include "riff_builder.h"
+#include "stream_analysis.h"
+#include "tform1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Codecs {
+    const char* video;
+    std::uint16_t audio;
+};
+
+// A mix of installed and unknown codes, so that every picture shows up.
+constexpr Codecs kMix[] = {
+    {"XVID", 0x0055}, {"DIV3", 0x0001}, {"MJPG", 0x2000}, {"CVID", 0x0002},
+    {"ZZZ9", 0x0055}, {"XVID", 0x7E57}, {"ZZZ9", 0x7E57}, {"DX50", 0x0161},
+};
+
+std::vector<std::string> WriteFiles(const riff::TempDir& dir, int count, bool tree)
+{
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const Codecs& codecs = kMix[static_cast<std::size_t>(i) % std::size(kMix)];
+        char name[64];
+        if (tree)
+            std::snprintf(name, sizeof name, "videos/%sclip%02d.avi", i % 3 == 0 ? "holidays/" : "", i);
+        else
+            std::snprintf(name, sizeof name, "films/clip%05d.avi", (i * 7919) % count);
+        paths.push_back(dir.write(name, riff::typicalAvi(codecs.video, codecs.audio)).string());
+    }
+    return paths;
+}
+
+// The window's "Select", with the dialog answering path and the boxes counted.
+int PressSelect(TForm1& form, const std::string& path, bool recursive)
+{
+    int boxes = 0;
+    const auto previousBoxes = SetMessageBoxHandler([&](const MessageBoxRequest&) { ++boxes; });
+    const auto previousDialog =
+        SetOpenDialogHandler([&](const OpenDialogRequest&) -> std::optional<std::string> { return path; });
+    form.ChScanDir->setChecked(true);
+    form.ChScanRec->setChecked(recursive);
+    form.Button1->click();
+    SetOpenDialogHandler(previousDialog);
+    SetMessageBoxHandler(previousBoxes);
+    return boxes;
+}
+
+int Screenshot(const char* output)
+{
+    riff::TempDir dir;
+    const auto paths = WriteFiles(dir, 14, true);
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QApplication::processEvents();
+    PressSelect(form, paths[1], true);
+    form.LV->item(2)->setSelected(true);
+    form.LV->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QString file = QString::fromLocal8Bit(output);
+    if (!form.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", output);
+        return 1;
+    }
+    std::printf("%s: %d rows, row 3 selected\n", output, form.LV->count());
+
+    // The real About box and file dialog, each grabbed and closed once shown.
+    BindQtDialogs();
+    const auto grabModal = [](const QString& name) {
+        QTimer::singleShot(500, [name] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->grab().save(name);
+                std::printf("%s: %s\n", qPrintable(name), modal->metaObject()->className());
+                modal->close();
+            }
+        });
+    };
+    const QString base = file.chopped(file.endsWith(QStringLiteral(".png")) ? 4 : 0);
+    grabModal(base + QStringLiteral("-about.png"));
+    form.BitBtn1->click();
+    grabModal(base + QStringLiteral("-dialog.png"));
+    form.OpenDialog1->Execute();
+    return 0;
+}
+
+int Bench(int count)
+{
+    riff::TempDir dir;
+    const auto paths = WriteFiles(dir, count, false);
+
+    AviInfo record{};
+    currentInfo = &record;
+    int failures = 0;
+    const auto analysisStart = Clock::now();
+    for (const auto& path : paths)
+        failures += AnalyseAviFile(path.c_str()) != 0;
+    const double analysisSeconds = SecondsSince(analysisStart);
+    currentInfo = nullptr;
+
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QApplication::processEvents();
+
+    const auto scanStart = Clock::now();
+    const int boxes = PressSelect(form, paths.front(), false);
+    QApplication::processEvents(); // the list lays out and paints its rows
+    const double scanSeconds = SecondsSince(scanStart);
+
+    const auto emptyStart = Clock::now();
+    PressSelect(form, (dir.path() / "nowhere" / "none.avi").string(), false);
+    const double emptySeconds = SecondsSince(emptyStart);
+
+    std::printf("files:                 %d (%d failed analysis, %d boxes)\n", count, failures, boxes);
+    std::printf("AnalyseAviFile alone:  %.3f s, %.0f files/s\n", analysisSeconds, count / analysisSeconds);
+    std::printf("window scan (Select):  %.3f s, %.0f files/s\n", scanSeconds, count / scanSeconds);
+    std::printf("emptying the list:     %.3f s\n", emptySeconds);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    FfmpegCodecBackend codecs;
+    SetCodecBackend(&codecs);
+
+    if (argc >= 3 && std::strcmp(argv[1], "--screenshot") == 0)
+        return Screenshot(argv[2]);
+    const int count = argc >= 2 ? std::atoi(argv[1]) : 10000;
+    if (count <= 0) {
+        std::fprintf(stderr, "usage: bench_window_scan [files] | --screenshot out.png\n");
+        return 2;
+    }
+    return Bench(count);
+}

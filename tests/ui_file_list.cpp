@@ -1,0 +1,458 @@
+// The page "Multimedia Files" driven through the real window: adding files,
+// the directory scan, the details lines and the order of the rows.
+
+#include "codec_tables.h"
+#include "details_text.h"
+#include "fake_codec_backend.h"
+#include "riff_builder.h"
+#include "ui_test_helpers.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::uint16_t kMp3 = 0x0055;   // installed in the fake
+const std::uint16_t kWma = 0x0161;   // not installed
+const char* const kXvid = "XVID";    // installed in the fake
+const char* const kCvid = "CVID";    // not installed
+
+std::string P(const fs::path& path)
+{
+    return path.string();
+}
+
+std::string VideoName(const char* code)
+{
+    return LookupVideoCodecName(code);
+}
+
+// Two video streams: the analysis stops at the second stream with -4.
+riff::Bytes VideoOnlyAvi(const char* code)
+{
+    return riff::aviFile({riff::videoStreamList(riff::videoHeader(code)), riff::videoStreamList(riff::videoHeader(code))});
+}
+
+std::vector<std::string> Relative(const std::vector<std::string>& paths, const fs::path& base)
+{
+    std::vector<std::string> result;
+    for (const auto& path : paths)
+        result.push_back(fs::path(path).lexically_relative(base).string());
+    return result;
+}
+
+} // namespace
+
+class FileListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fake_ = FakeCodecBackend{};
+        fake_.compressors = {{mmioFOURCC('X', 'V', 'I', 'D'), "xvid.dll", "", ""}};
+        FakeAcmDriver driver;
+        driver.shortName = "L3";
+        driver.version = 0x01020003;
+        driver.tags = {{kMp3, "MPEG Layer-3"}};
+        fake_.drivers = {driver};
+        fake_.formatTexts = {{kMp3, "44.100 kHz, Stereo, 128 kb/s"}};
+        SetCodecBackend(&fake_);
+    }
+
+    void cleanup()
+    {
+        SetCodecBackend(nullptr);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+    }
+
+    void completeFileBecomesARowWithoutABox()
+    {
+        riff::TempDir dir;
+        const auto movie = P(dir.write("movie.avi", riff::typicalAvi(kXvid, kMp3)));
+        CountingAllocator records;
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+
+        PressSelect(*form, dialog, movie);
+
+        QCOMPARE(dialog.requests.size(), 1u);
+        QCOMPARE(dialog.requests[0].title, std::string("Select an AVI file"));
+        QCOMPARE(dialog.requests[0].filterLabel, std::string("Fichiers AVI"));
+        QCOMPARE(dialog.requests[0].filterPattern, std::string("*.avi"));
+        QCOMPARE(dialog.requests[0].fileName, std::string());
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(form->LV->count(), 1);
+        QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, VideoName(kXvid), "MPEG Layer-3"}));
+        QCOMPARE(form->LV->item(0)->imageIndex(), 1);
+        QCOMPARE(records.allocated(), 1);
+        QCOMPARE(currentInfo, static_cast<AviInfo*>(form->LV->item(0)->data()));
+
+        // The dialog opens on the previous choice.
+        PressSelect(*form, dialog, std::nullopt);
+        QCOMPARE(dialog.requests[1].fileName, movie);
+    }
+
+    void iconFollowsTheTwoSupportFlags_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("both installed") << kXvid << int(kMp3) << 1;
+        QTest::newRow("only video") << kXvid << int(kWma) << 3;
+        QTest::newRow("only audio") << kCvid << int(kMp3) << 2;
+        QTest::newRow("neither") << kCvid << int(kWma) << 0;
+    }
+
+    void iconFollowsTheTwoSupportFlags()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, tag);
+        QFETCH(int, icon);
+        riff::TempDir dir;
+        const auto movie = P(dir.write("m.avi", riff::typicalAvi(code.toStdString(), static_cast<std::uint16_t>(tag))));
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, movie);
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(form->LV->item(0)->imageIndex(), icon);
+        QCOMPARE(form->LV->item(0)->subItems().size(), 2u);
+    }
+
+    void failedAnalysisIsReportedThenListed_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("boxStart");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("subItems");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("missing file") << false << "" << "Opening error -1 for " << "" << 0 << 0;
+        QTest::newRow("second stream not audio, codec installed")
+            << true << kXvid << "Opening error -4 for " << "The 2nd stream is not audio" << 1 << 3;
+        QTest::newRow("second stream not audio, codec missing")
+            << true << kCvid << "Opening error -4 for " << "The 2nd stream is not audio" << 1 << 0;
+    }
+
+    void failedAnalysisIsReportedThenListed()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QString, code);
+        QFETCH(QString, boxStart);
+        QFETCH(QString, reason);
+        QFETCH(int, subItems);
+        QFETCH(int, icon);
+        riff::TempDir dir;
+        // A long name: the box shows the whole path, however long.
+        const std::string name = std::string(180, 'n') + ".avi";
+        const std::string movie = exists ? P(dir.write(name, VideoOnlyAvi(code.toLatin1().constData())))
+                                         : P(dir.path() / name);
+        MainWindow form;
+        BoxRecorder boxes;
+        int rowsWhileBoxShown = -1;
+        boxes.onBox = [&](const MessageBoxRequest&) { rowsWhileBoxShown = form->LV->count(); };
+        ScriptedOpenDialog dialog;
+
+        PressSelect(*form, dialog, movie);
+
+        QCOMPARE(boxes.boxes.size(), 1u);
+        QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::Plain);
+        const std::string expectedStart = boxStart.toStdString() + movie + " : ";
+        const std::string& text = boxes.boxes[0].text;
+        QCOMPARE(text.substr(0, expectedStart.size()), expectedStart);
+        if (!reason.isEmpty())
+            QCOMPARE(text.substr(expectedStart.size()), reason.toStdString());
+        else
+            QVERIFY(text.size() > expectedStart.size()); // the reader's own reason
+        QCOMPARE(rowsWhileBoxShown, 0);
+
+        QCOMPARE(form->LV->count(), 1);
+        QCOMPARE(form->LV->item(0)->caption(), movie);
+        QCOMPARE(static_cast<int>(form->LV->item(0)->subItems().size()), subItems);
+        if (subItems == 1)
+            QCOMPARE(form->LV->item(0)->subItems()[0], VideoName(code.toLatin1().constData()));
+        QCOMPARE(form->LV->item(0)->imageIndex(), icon);
+    }
+
+    void audioNameStaysUnderAudioCodecWithoutAVideoCode()
+    {
+        riff::TempDir dir;
+        // A handler code that begins with a zero byte: no video code.
+        const auto movie = P(dir.write("m.avi", riff::aviFile({riff::videoStreamList(riff::videoHeader("")),
+                                                               riff::audioStreamList(riff::audioHeader(), {})})));
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, movie);
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, "", "MPEG Layer-3"}));
+
+        form->LV->item(0)->setSelected(true);
+        QCOMPARE(form->Label1->text(), QString());
+        QVERIFY(form->Label2->text().startsWith("Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported)"));
+        form->close();
+    }
+
+    void scanReportsEachFailingFileInScanOrder()
+    {
+        riff::TempDir dir;
+        dir.write("top/good.avi", riff::typicalAvi());
+        const auto bad1 = P(dir.write("top/bad1.avi", riff::Bytes{'n', 'o', 'p', 'e'}));
+        dir.write("top/sub/good2.avi", riff::typicalAvi());
+        const auto bad2 = P(dir.write("top/sub/deeper/bad2.avi", VideoOnlyAvi(kXvid)));
+        MainWindow form;
+        BoxRecorder boxes;
+        std::vector<int> rowsAtEachBox;
+        boxes.onBox = [&](const MessageBoxRequest&) { rowsAtEachBox.push_back(form->LV->count()); };
+        ScriptedOpenDialog dialog;
+
+        PressSelect(*form, dialog, P(dir.path() / "top" / "good.avi"), true, true);
+
+        QCOMPARE(boxes.boxes.size(), 2u);
+        QVERIFY(boxes.boxes[0].text.find(bad1) != std::string::npos);
+        QVERIFY(boxes.boxes[1].text.find(bad2) != std::string::npos);
+        QCOMPARE(form->LV->count(), 4);
+        QVERIFY(rowsAtEachBox[0] <= 1);
+        QCOMPARE(rowsAtEachBox[1], 3);
+    }
+
+    void scanFollowsTheDirectoryRules_data()
+    {
+        QTest::addColumn<bool>("scanDirectory");
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("single file, recursion alone counts for nothing")
+            << false << true << QStringList{"a.avi"};
+        QTest::newRow("whole directory") << true << false << QStringList{"a.avi", "B.AVI"};
+        QTest::newRow("recursive")
+            << true << true << QStringList{"a.avi", "B.AVI", "dir.avi/inner.avi", "sub/c.avi", "sub/deep/e.avi"};
+    }
+
+    void scanFollowsTheDirectoryRules()
+    {
+        QFETCH(bool, scanDirectory);
+        QFETCH(bool, recursive);
+        QFETCH(QStringList, rows);
+        riff::TempDir dir;
+        const fs::path top = dir.path() / "top";
+        const auto avi = riff::typicalAvi();
+        dir.write("top/a.avi", avi);
+        dir.write("top/B.AVI", avi);
+        dir.write("top/notes.txt", avi);
+        dir.write("top/.hidden.avi", avi);
+        dir.write("top/dir.avi/inner.avi", avi);
+        dir.write("top/sub/c.avi", avi);
+        dir.write("top/sub/deep/e.avi", avi);
+        dir.write("top/.dotdir/d.avi", avi);
+        dir.write("top/readonly/r.avi", avi);
+        fs::permissions(top / "readonly", fs::perms::owner_write, fs::perm_options::remove);
+        fs::create_directory_symlink(top / "sub", top / "linked");
+        QCOMPARE(mkfifo((top / "pipe.avi").c_str(), 0600), 0);
+
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(top / "a.avi"), scanDirectory, recursive);
+        fs::permissions(top / "readonly", fs::perms::owner_write, fs::perm_options::add);
+
+        QVERIFY(boxes.boxes.empty());
+        QStringList listed;
+        for (const auto& path : Relative(Captions(*form->LV), top))
+            listed << QString::fromStdString(path);
+        listed.sort(Qt::CaseInsensitive);
+        QCOMPARE(listed, rows);
+    }
+
+    void emptyDirectoryGivesNoRowAndNoBox()
+    {
+        riff::TempDir dir;
+        fs::create_directories(dir.path() / "empty");
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "empty" / "typed-name.avi"), true, true);
+        QCOMPARE(form->LV->count(), 0);
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    void cancelEmptiesTheListAndReleasesEveryRecordOnce()
+    {
+        riff::TempDir dir;
+        for (const char* name : {"a.avi", "b.avi", "c.avi"})
+            dir.write(name, riff::typicalAvi());
+        CountingAllocator records;
+        {
+            MainWindow form;
+            BoxRecorder boxes;
+            ScriptedOpenDialog dialog;
+            PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+            QCOMPARE(form->LV->count(), 3);
+            form->LV->item(1)->setSelected(true);
+            QVERIFY(!form->Label1->text().isEmpty());
+
+            PressSelect(*form, dialog, std::nullopt, true);
+
+            QCOMPARE(form->LV->count(), 0);
+            QCOMPARE(records.allocated(), 3);
+            QCOMPARE(records.released(), 3);
+            QCOMPARE(form->Label1->text(), QString()); // the selected row went
+            QCOMPARE(form->Label2->text(), QString());
+
+            PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+            PressSelect(*form, dialog, P(dir.path() / "b.avi"), true);
+            QCOMPARE(records.released(), 6);
+            QCOMPARE(records.live(), 3);
+        }
+        // The rows still listed release theirs with the window.
+        QCOMPARE(records.allocated(), 9);
+        QCOMPARE(records.released(), 9);
+        QCOMPARE(records.releasedTwice(), 0);
+    }
+
+    void allocationFailureSkipsOnlyThatFile()
+    {
+        riff::TempDir dir;
+        for (const char* name : {"a.avi", "b.avi", "c.avi"})
+            dir.write(name, riff::typicalAvi());
+        CountingAllocator records(2);
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+        QCOMPARE(boxes.texts(), std::vector<std::string>{"Plus assez de m\xC3\xA9moire"});
+        QCOMPARE(form->LV->count(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(form->LV->item(i)->subItems().size(), 2u);
+    }
+
+    void rowsStandInPathOrderWhateverTheScanOrder()
+    {
+        riff::TempDir dir;
+        for (const char* name : {"B.avi", "b.avi", "A.avi", "a.avi", "sub/0.avi", "sub/z.avi"})
+            dir.write(name, riff::typicalAvi());
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true, true);
+        const auto order = Relative(Captions(*form->LV), dir.path());
+        const std::vector<std::string> files{order[0], order[1], order[2], order[3]};
+        QCOMPARE(files, (std::vector<std::string>{"a.avi", "A.avi", "b.avi", "B.avi"}));
+        QCOMPARE(order.size(), 6u);
+
+        // The same files again give the same order.
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true, true);
+        QCOMPARE(Relative(Captions(*form->LV), dir.path()), order);
+    }
+
+    void headerClicksLeaveTheRowsWhereTheyAre()
+    {
+        riff::TempDir dir;
+        dir.write("a.avi", riff::typicalAvi(kXvid, kWma));
+        dir.write("b.avi", riff::typicalAvi(kCvid, kMp3));
+        dir.write("c.avi", riff::typicalAvi(kXvid, kMp3));
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+        const auto before = Captions(*form->LV);
+        QHeaderView* header = form->LV->header();
+        for (int section = 0; section < 3; ++section)
+            for (int click = 0; click < 2; ++click)
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(section) + 10, 5));
+        QCOMPARE(Captions(*form->LV), before);
+        form->close();
+    }
+
+    void renamedRowMovesToItsNewPlaceAndKeepsItsRecord()
+    {
+        riff::TempDir dir;
+        for (const char* name : {"a.avi", "b.avi", "c.avi"})
+            dir.write(name, riff::typicalAvi());
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+        TListItem* last = form->LV->item(2);
+        last->setSelected(true);
+        const QString videoLine = form->Label1->text();
+        const std::vector<std::string> cells = last->subItems();
+        void* record = last->data();
+
+        form->LV->editCaption(last);
+        auto* editor = form->LV->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("/0 first.avi");
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        QTRY_COMPARE(form->LV->item(0), last);
+        QCOMPARE(last->caption(), std::string("/0 first.avi"));
+        QCOMPARE(last->subItems(), cells);
+        QCOMPARE(last->data(), record);
+        QCOMPARE(last->imageIndex(), 1);
+        QCOMPARE(form->Label1->text(), videoLine);
+        form->close();
+    }
+
+    void detailsLinesFollowTheSelection()
+    {
+        riff::TempDir dir;
+        const auto full = P(dir.write("full.avi", riff::typicalAvi(kXvid, kMp3)));
+        const auto videoOnly = P(dir.write("video.avi", VideoOnlyAvi(kCvid)));
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, full, true);
+        QCOMPARE(form->LV->count(), 2);
+        TListItem* fullRow = form->LV->item(0);
+        TListItem* videoRow = form->LV->item(1);
+        QCOMPARE(fullRow->caption(), full);
+
+        fullRow->setSelected(true);
+        const auto* info = static_cast<const AviInfo*>(fullRow->data());
+        QCOMPARE(currentInfo, info);
+        QCOMPARE(form->Label1->text(),
+                 QString("Video : format XVID (%1, supported), size = 320 * 240 , 25 fps, 0:00:10")
+                     .arg(QString::fromStdString(VideoName(kXvid))));
+        QVERIFY(form->Label2->text().startsWith("Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported), "
+                                                "44.100 kHz, Stereo, 128 kb/s, "));
+        QCOMPARE(form->Label2->text().toStdString(), AudioDetailsLine(*info).value());
+
+        // A record without audio empties the audio line.
+        videoRow->setSelected(true);
+        QVERIFY(form->Label1->text().startsWith("Video : format CVID ("));
+        QVERIFY(form->Label1->text().contains("unsupported"));
+        QCOMPARE(form->Label2->text(), QString());
+
+        // A click below the rows leaves nothing selected and empties both lines.
+        QWidget* rows = form->LV->viewport();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(20, rows->height() - 5));
+        QVERIFY(!form->LV->selected());
+        QCOMPARE(form->Label1->text(), QString());
+        QCOMPARE(form->Label2->text(), QString());
+        form->close();
+    }
+
+private:
+    FakeCodecBackend fake_;
+};
+
+QTEST_MAIN(FileListTest)
+#include "ui_file_list.moc"
