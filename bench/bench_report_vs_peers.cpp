@@ -151,6 +151,7 @@ int intArgument(const char* text, const char* name)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come
     int files = 10'000;
     int runs = 7;
     int peerRuns = 3;
@@ -221,6 +222,17 @@ int main(int argc, char** argv)
         std::printf("c/b time ratio: %.1f (noise: %.1f to %.1f)   target: at least 50\n", c.median() / b.median(),
                     c.min() / b.max(), c.max() / b.min());
     }
+
+    // What the report costs before its first file: loading its libraries.
+    const fs::path empty = top / "empty";
+    fs::create_directories(empty);
+    Tool startup{"kinotell-report, empty directory", {report, "--format", "json", empty.string()}, runs};
+    for (int round = 0; round < runs; ++round)
+        startup.measures.push_back(runQuiet(startup.command));
+    std::printf("kinotell-report start-up (empty directory): %.1f ms median (%.1f to %.1f); per file after it: "
+                "%.2f us, against %.2f us per file for (a)\n",
+                startup.median() * 1e3, startup.min() * 1e3, startup.max() * 1e3,
+                (b.median() - startup.median()) / files * 1e6, a.median() / files * 1e6);
 
     const Measure small = runQuiet({report, "--format", "json", tenth.string()});
     const Measure large = runQuiet(b.command);

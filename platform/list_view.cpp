@@ -134,6 +134,11 @@ private:
 
 TListItem::~TListItem() = default;
 
+int TListItem::index() const
+{
+    return owner_->indexOf(this);
+}
+
 void TListItem::setCaption(std::string text)
 {
     caption_ = std::move(text);
@@ -143,7 +148,7 @@ void TListItem::setCaption(std::string text)
 void TListItem::appendSubItem(std::string text)
 {
     subItems_.push_back(std::move(text));
-    owner_->model_->rowChanged(index_);
+    owner_->model_->rowChanged(index());
 }
 
 void TListItem::setOwnedData(std::shared_ptr<void> data)
@@ -161,16 +166,16 @@ void TListItem::setImageIndex(int index)
 
 bool TListItem::isSelected() const
 {
-    return owner_->selectionModel()->isSelected(owner_->model_->index(index_, 0));
+    return owner_->selectionModel()->isSelected(owner_->model_->index(index(), 0));
 }
 
 void TListItem::setSelected(bool selected)
 {
-    const QModelIndex index = owner_->model_->index(index_, 0);
+    const QModelIndex row = owner_->model_->index(index(), 0);
     if (selected)
-        owner_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        owner_->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
-        owner_->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        owner_->selectionModel()->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 // ---------------------------------------------------------------------------
@@ -278,11 +283,10 @@ void TListView::deleteItem(int index)
         return;
     if (doomed->isSelected())
         doomed->setSelected(false);
-    const int row = doomed->index_;
+    const int row = indexOf(doomed);
     model_->beginRemoveRows({}, row, row);
     auto owned = std::move(items_[static_cast<std::size_t>(row)]);
     items_.erase(items_.begin() + row);
-    renumber(row, count() - 1);
     if (unplaced_ == doomed)
         unplaced_ = nullptr;
     model_->endRemoveRows();
@@ -311,7 +315,7 @@ TListItem* TListView::selected() const
 void TListView::editCaption(TListItem* item)
 {
     if (item && item->listView() == this)
-        edit(model_->index(item->index_, 0));
+        edit(model_->index(indexOf(item), 0));
 }
 
 void TListView::mousePressEvent(QMouseEvent* event)
@@ -324,7 +328,7 @@ void TListView::mousePressEvent(QMouseEvent* event)
 
 void TListView::rowChanged(TListItem* item, TItemChange change, bool resortAfter)
 {
-    model_->rowChanged(item->index_);
+    model_->rowChanged(indexOf(item));
     emit changed(item, change);
     if (resortAfter)
         resort(item);
@@ -342,7 +346,7 @@ void TListView::resort(TListItem* item)
     }
     unplaced_ = nullptr;
 
-    const int from = item->index_;
+    const int from = indexOf(item);
     const int last = count() - 1;
     const bool afterPrevious = from == 0 || !captionLess(item, items_[static_cast<std::size_t>(from - 1)].get());
     const bool beforeNext = from == last || !captionLess(items_[static_cast<std::size_t>(from + 1)].get(), item);
@@ -373,7 +377,7 @@ void TListView::moveRow(int from, int to)
         std::rotate(begin + from, begin + from + 1, begin + to + 1);
     else
         std::rotate(begin + to, begin + from, begin + from + 1);
-    renumber(std::min(from, to), std::max(from, to));
+    items_[static_cast<std::size_t>(to)]->index_ = to;
     model_->endMoveRows();
 }
 
@@ -402,7 +406,16 @@ void TListView::sortAll()
     emit model_->layoutChanged();
 }
 
-void TListView::renumber(int first, int last)
+int TListView::indexOf(const TListItem* item) const
+{
+    const int hint = item->index_;
+    if (hint >= 0 && hint < count() && items_[static_cast<std::size_t>(hint)].get() == item)
+        return hint;
+    renumber(0, count() - 1);
+    return item->index_;
+}
+
+void TListView::renumber(int first, int last) const
 {
     for (int i = first; i <= last; ++i)
         items_[static_cast<std::size_t>(i)]->index_ = i;

@@ -57,7 +57,7 @@ public:
     ~TListItem();
 
     TListView* listView() const { return owner_; }
-    int index() const { return index_; }
+    int index() const;
 
     const std::string& caption() const { return caption_; }
     // Raises `changed` (ctText) and re-sorts a sorted list.
@@ -88,7 +88,9 @@ private:
     explicit TListItem(TListView* owner) : owner_(owner) {}
 
     TListView* owner_;
-    int index_ = -1;
+    // Where the row was last seen: moves and deletions do not renumber the
+    // rows they shift, so index() checks it and renumbers only when stale.
+    mutable int index_ = -1;
     std::string caption_;
     std::vector<std::string> subItems_;
     std::shared_ptr<void> data_;
@@ -150,7 +152,8 @@ private:
     void resort(TListItem* item);
     void moveRow(int from, int to);
     void sortAll();
-    void renumber(int first, int last);
+    int indexOf(const TListItem* item) const;
+    void renumber(int first, int last) const;
     void selectionChangedBy(const QItemSelection& selected, const QItemSelection& deselected);
 
     ListViewModel* model_;

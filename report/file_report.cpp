@@ -24,7 +24,7 @@ void AppendNumber(std::string& out, Number value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+    out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 std::string TagText(LONG tag)
@@ -87,7 +87,7 @@ public:
         char member[maxKey + 32];
         char* p = Key(member, key);
         p = std::to_chars(p, member + sizeof member, value).ptr;
-        out_.append(member, p);
+        out_.append(member, static_cast<std::size_t>(p - member));
     }
     void boolean(std::string_view key, bool value)
     {
@@ -95,7 +95,7 @@ public:
         char* p = Key(member, key);
         const std::string_view text = value ? "true" : "false";
         p = std::copy(text.begin(), text.end(), p);
-        out_.append(member, p);
+        out_.append(member, static_cast<std::size_t>(p - member));
     }
     bool text(std::string_view key, std::string_view value)
     {
@@ -121,12 +121,12 @@ public:
             }
         }
         *p++ = '"';
-        out_.append(member, p);
+        out_.append(member, static_cast<std::size_t>(p - member));
     }
     void key(std::string_view key)
     {
         char member[maxKey + 4];
-        out_.append(member, Key(member, key));
+        out_.append(member, static_cast<std::size_t>(Key(member, key) - member));
     }
 
 private:

@@ -98,8 +98,9 @@ int RunFileReport(const ReportOptions& options)
     const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
 
     TableLayout layout{.pathWidth = DisplayWidth("Path"), .verbose = options.verbose};
-    for (const std::string& path : paths)
-        layout.pathWidth = std::max(layout.pathWidth, DisplayWidth(path));
+    if (options.format == OutputFormat::Table)
+        for (const std::string& path : paths)
+            layout.pathWidth = std::max(layout.pathWidth, DisplayWidth(path));
 
     std::string out;
     out.reserve(outputChunk + 4096);
