@@ -102,6 +102,16 @@ int Screenshot(const char* output)
     }
     std::printf("%s: %d rows, row 3 selected\n", output, form.LV->count());
 
+    // The two codec pages, filled from the FFmpeg backend.
+    for (QWidget* page : {form.PageVideo, form.PageAudio}) {
+        form.PC->setCurrentWidget(page);
+        QApplication::processEvents();
+        const QString name = file.chopped(4) + (page == form.PageVideo ? "-video.png" : "-audio.png");
+        form.grab().save(name);
+        std::printf("%s\n", qPrintable(name));
+    }
+    form.PC->setCurrentWidget(form.PageAVI);
+
     // The real About box and file dialog, each grabbed and closed once shown.
     BindQtDialogs();
     const auto grabModal = [](const QString& name) {
