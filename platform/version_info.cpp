@@ -51,20 +51,33 @@ struct Section {
     std::uint32_t rawOffset;
 };
 
-// The file bytes from rva to the end of the section's raw data (or of the image).
-std::optional<Bytes> MapRva(Bytes image, const std::vector<Section>& sections, std::uint32_t rva)
+struct FileRange {
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+// Where the bytes from rva to the end of its section's raw data lie in a file
+// of fileSize bytes, cut at the file's end.
+std::optional<FileRange> RvaRange(const std::vector<Section>& sections, std::uint32_t rva, std::uint64_t fileSize)
 {
     for (const Section& s : sections) {
         if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize)
             continue;
         const std::uint64_t delta = rva - s.virtualAddress;
         const std::uint64_t offset = s.rawOffset + delta;
-        if (offset >= image.size())
+        if (offset >= fileSize)
             return std::nullopt;
-        const std::uint64_t size = std::min<std::uint64_t>(s.rawSize - delta, image.size() - offset);
-        return image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+        return FileRange{offset, std::min<std::uint64_t>(s.rawSize - delta, fileSize - offset)};
     }
     return std::nullopt;
+}
+
+std::optional<Bytes> MapRva(Bytes image, const std::vector<Section>& sections, std::uint32_t rva)
+{
+    const std::optional<FileRange> range = RvaRange(sections, rva, image.size());
+    if (!range)
+        return std::nullopt;
+    return image.subspan(static_cast<std::size_t>(range->offset), static_cast<std::size_t>(range->size));
 }
 
 // The target of the entry with this numeric id in the directory at `dir`.
@@ -223,55 +236,98 @@ void ConvertTexts(std::span<std::uint8_t> tree, const Node& n, int depth)
     });
 }
 
-} // namespace
+// ---- Finding the version resource ----
 
-std::span<const std::uint8_t> FindVersionResource(std::span<const std::uint8_t> image)
+struct PeHeaders {
+    std::uint32_t resourceRva;
+    std::vector<Section> sections;
+};
+
+// Where the PE file header ends, from the DOS header; 0 when there is no DOS header.
+std::uint64_t PeHeaderEnd(Bytes head)
+{
+    if (!Holds(head, 0, 64) || head[0] != 'M' || head[1] != 'Z')
+        return 0;
+    return std::uint64_t{Le32(head, 0x3C)} + 24;
+}
+
+// Where the section table ends, from the PE file header; 0 when there is none.
+std::uint64_t HeadersSize(Bytes head)
+{
+    const std::uint64_t peEnd = PeHeaderEnd(head);
+    if (peEnd == 0 || !Holds(head, peEnd - 24, 24) || Le32(head, peEnd - 24) != peSignature)
+        return 0;
+    return peEnd + Le16(head, peEnd - 24 + 20) + 40u * Le16(head, peEnd - 24 + 6);
+}
+
+// The resource directory's RVA and the section table, from the headers.
+std::optional<PeHeaders> ReadPeHeaders(Bytes image)
 {
     if (!Holds(image, 0, 64) || image[0] != 'M' || image[1] != 'Z')
-        return {};
+        return std::nullopt;
     const std::size_t pe = Le32(image, 0x3C);
     if (!Holds(image, pe, 24) || Le32(image, pe) != peSignature)
-        return {};
+        return std::nullopt;
     const std::size_t sectionCount = Le16(image, pe + 6);
     const std::size_t optionalSize = Le16(image, pe + 20);
     const std::size_t optional = pe + 24;
     if (!Holds(image, optional, optionalSize))
-        return {};
+        return std::nullopt;
 
     std::size_t countAt = 0;
     std::size_t directories = 0;
     switch (Le16(image, optional)) {
     case pe32Magic: countAt = 92, directories = 96; break;
     case pe32PlusMagic: countAt = 108, directories = 112; break;
-    default: return {};
+    default: return std::nullopt;
     }
     if (optionalSize < directories + 8 * (resourceDirectoryIndex + 1)
         || Le32(image, optional + countAt) <= resourceDirectoryIndex)
-        return {};
+        return std::nullopt;
     const std::uint32_t resourceRva = Le32(image, optional + directories + 8 * resourceDirectoryIndex);
     if (resourceRva == 0)
-        return {};
+        return std::nullopt;
+    return PeHeaders{resourceRva, ReadSections(image, optional + optionalSize, sectionCount)};
+}
 
-    const std::vector<Section> sections = ReadSections(image, optional + optionalSize, sectionCount);
-    const std::optional<Bytes> resources = MapRva(image, sections, resourceRva);
+struct ResourceEntry {
+    std::uint32_t rva;
+    std::uint32_t size;
+};
+
+// Where the version resource lies, from the resource directory.
+std::optional<ResourceEntry> FindVersionEntry(Bytes resources)
+{
+    // Type, then name, then language; offsets count from the resource directory.
+    const std::optional<std::uint32_t> names = FindIdEntry(resources, 0, rtVersion);
+    if (!names || !(*names & highBit))
+        return std::nullopt;
+    const std::optional<std::uint32_t> languages = FirstEntry(resources, *names & ~highBit);
+    if (!languages || !(*languages & highBit))
+        return std::nullopt;
+    const std::optional<std::uint32_t> entry = FirstEntry(resources, *languages & ~highBit);
+    if (!entry || (*entry & highBit) || !Holds(resources, *entry, 16))
+        return std::nullopt;
+    return ResourceEntry{Le32(resources, *entry), Le32(resources, *entry + 4)};
+}
+
+} // namespace
+
+std::span<const std::uint8_t> FindVersionResource(std::span<const std::uint8_t> image)
+{
+    const std::optional<PeHeaders> headers = ReadPeHeaders(image);
+    if (!headers)
+        return {};
+    const std::optional<Bytes> resources = MapRva(image, headers->sections, headers->resourceRva);
     if (!resources)
         return {};
-
-    // Type, then name, then language; offsets count from the resource directory.
-    const std::optional<std::uint32_t> names = FindIdEntry(*resources, 0, rtVersion);
-    if (!names || !(*names & highBit))
+    const std::optional<ResourceEntry> entry = FindVersionEntry(*resources);
+    if (!entry)
         return {};
-    const std::optional<std::uint32_t> languages = FirstEntry(*resources, *names & ~highBit);
-    if (!languages || !(*languages & highBit))
-        return {};
-    const std::optional<std::uint32_t> entry = FirstEntry(*resources, *languages & ~highBit);
-    if (!entry || (*entry & highBit) || !Holds(*resources, *entry, 16))
-        return {};
-
-    const std::optional<Bytes> data = MapRva(image, sections, Le32(*resources, *entry));
+    const std::optional<Bytes> data = MapRva(image, headers->sections, entry->rva);
     if (!data)
         return {};
-    return data->first(std::min<std::size_t>(Le32(*resources, *entry + 4), data->size()));
+    return data->first(std::min<std::size_t>(entry->size, data->size()));
 }
 
 bool MakeBlock(std::span<const std::uint8_t> resource, std::span<std::uint8_t> block)
@@ -329,30 +385,57 @@ std::optional<Node> FindNode(Bytes tree, std::string_view path)
 
 namespace {
 
-// Driver files are small; larger files are read only this far.
-constexpr std::uintmax_t maxImageSize = 64u << 20;
+// No single read of a driver file takes more than this.
+constexpr std::uint64_t maxReadSize = 64u << 20;
 
-// The bytes of a regular file that starts like a PE image ("MZ").
-std::vector<std::uint8_t> ReadPeImage(const char* path)
+// Up to count bytes of the file from offset; fewer at its end.
+std::vector<std::uint8_t> ReadRange(std::ifstream& in, std::uint64_t offset, std::uint64_t count)
 {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(count, maxReadSize)));
+    in.clear();
+    if (!in.seekg(static_cast<std::streamoff>(offset)))
+        return {};
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// The version resource of a regular file that is a PE image; empty when there
+// is none. Only the headers, the resource directory's section and the
+// resource itself are read, wherever they lie: never the whole file (most
+// driver files on this host are large shared objects, not PE images).
+std::vector<std::uint8_t> ReadVersionResource(const char* path)
+{
+    using namespace versioninfo;
     std::error_code error;
     if (!path || !std::filesystem::is_regular_file(path, error))
         return {};
-    const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
-    if (error || fileSize < 2)
+    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (error)
         return {};
     std::ifstream in(path, std::ios::binary);
-    // Most driver files on this host are shared objects: look at the first
-    // two bytes before taking room for the rest.
-    char signature[2] = {};
-    if (!in.read(signature, 2) || signature[0] != 'M' || signature[1] != 'Z')
+
+    // The DOS header says where the PE header is, and the PE header how long
+    // the headers are up to the end of the section table.
+    std::vector<std::uint8_t> head = ReadRange(in, 0, 64);
+    const std::uint64_t peEnd = PeHeaderEnd(head);
+    if (peEnd == 0 || peEnd > fileSize)
         return {};
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(fileSize, maxImageSize)));
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    in.read(reinterpret_cast<char*>(bytes.data() + 2), static_cast<std::streamsize>(bytes.size() - 2));
-    bytes.resize(2 + static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    head = ReadRange(in, 0, std::max<std::uint64_t>(peEnd, 64));
+    head = ReadRange(in, 0, std::min(HeadersSize(head), fileSize));
+    const std::optional<PeHeaders> headers = ReadPeHeaders(head);
+    if (!headers)
+        return {};
+    const std::optional<FileRange> resourcesAt = RvaRange(headers->sections, headers->resourceRva, fileSize);
+    if (!resourcesAt)
+        return {};
+    const std::optional<ResourceEntry> entry = FindVersionEntry(ReadRange(in, resourcesAt->offset, resourcesAt->size));
+    if (!entry)
+        return {};
+    const std::optional<FileRange> dataAt = RvaRange(headers->sections, entry->rva, fileSize);
+    if (!dataAt)
+        return {};
+    return ReadRange(in, dataAt->offset, std::min<std::uint64_t>(entry->size, dataAt->size));
 }
 
 } // namespace
@@ -373,8 +456,7 @@ DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle)
 {
     if (handle)
         *handle = 0;
-    const std::vector<std::uint8_t> image = ReadPeImage(path);
-    const std::span<const std::uint8_t> resource = versioninfo::FindVersionResource(image);
+    const std::vector<std::uint8_t> resource = ReadVersionResource(path);
     if (resource.empty())
         return 0;
     return static_cast<DWORD>(versioninfo::blockHeaderSize + resource.size());
@@ -384,8 +466,7 @@ BOOL GetFileVersionInfoA(const char* path, DWORD /*handle*/, DWORD size, void* b
 {
     if (!block)
         return 0;
-    const std::vector<std::uint8_t> image = ReadPeImage(path);
-    const std::span<const std::uint8_t> resource = versioninfo::FindVersionResource(image);
+    const std::vector<std::uint8_t> resource = ReadVersionResource(path);
     if (resource.empty())
         return 0;
     return versioninfo::MakeBlock(resource, {static_cast<std::uint8_t*>(block), size}) ? 1 : 0;

@@ -72,7 +72,7 @@ std::string ResultCell(const FileReport& report)
 }
 
 // Writes the members of one JSON object, separating them with commas. Each
-// member goes out in one append: a report of many files spends its time here.
+// member goes out in one append: a report of many files writes millions.
 class JsonObject {
 public:
     explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }

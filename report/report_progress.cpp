@@ -9,7 +9,7 @@
 
 namespace {
 constexpr auto redrawInterval = std::chrono::milliseconds(100);
-constexpr std::size_t longestDirectoryShown = 60;
+constexpr std::size_t longestDirectoryShown = 50; // the whole line stays within 80 columns
 }
 
 ProgressLine::ProgressLine(std::FILE* stream) : stream_(stream), enabled_(isatty(fileno(stream)) == 1) {}

@@ -237,6 +237,17 @@ TEST_F(ReportTest, jsonHoldsEveryFieldOfEachFileInListOrderAndFailuresKeepTheirR
         EXPECT_FALSE(o.contains("pathHex"));
         expectSameRecord(o, expected.info, path);
     }
+    // And not merely the same as this process: what the first file holds.
+    const auto first = std::find_if(rows.begin(), rows.end(), [&](const QJsonValue& row) {
+        return row.toObject()["path"].toString().toStdString() == listed[0];
+    });
+    ASSERT_NE(first, rows.end());
+    const QJsonObject a = first->toObject();
+    EXPECT_EQ(a["streams"].toArray()[0].toObject()["fccType"].toString(), "vids");
+    EXPECT_EQ(a["videoFourCC"].toString(), "XVID");
+    EXPECT_EQ(a["width"].toInt(), 320);
+    EXPECT_EQ(a["audioFormatTag"].toInt(), 0x0055);
+    EXPECT_EQ(a["installed"].toString(), "both");
 
     EXPECT_NE(run.err.find("Opening error -1 for " + dir() + "broken.avi : Not a RIFF file\n"), std::string::npos)
         << run.err;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +122,39 @@ TEST(VersionInfo, filesWithoutVersionResourceHaveNone)
         EXPECT_FALSE(GetFileVersionInfoA(c.path.c_str(), 0, 4096, block.data()));
     }
     EXPECT_EQ(GetFileVersionInfoSizeA(nullptr, nullptr), 0u);
+}
+
+// A driver file is read where its headers say the resources lie, not whole:
+// here they stand 256 MiB into a sparse file.
+TEST(VersionInfo, resourcesFarIntoALargeFileAreFound)
+{
+    riff::TempDir dir;
+    Bytes image = pe::image(TypicalResource());
+    const auto le32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, image.data() + at, 4);
+        return v;
+    };
+    const std::size_t pe = le32(0x3C);
+    const std::size_t optionalSize = static_cast<std::size_t>(image[pe + 20] | image[pe + 21] << 8);
+    const std::size_t rsrcRawOffset = pe + 24 + optionalSize + 40 + 20; // the second section's
+    const std::uint32_t nearOffset = le32(rsrcRawOffset);
+    const Bytes resources(image.begin() + nearOffset, image.end());
+    const std::uint32_t farOffset = 256u << 20;
+    std::memcpy(image.data() + rsrcRawOffset, &farOffset, 4);
+    image.resize(nearOffset);
+
+    const auto path = dir.write("far.dll", image);
+    std::filesystem::resize_file(path, farOffset);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(resources.data()), static_cast<std::streamsize>(resources.size()));
+    }
+
+    EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), nullptr), versioninfo::blockHeaderSize + TypicalResource().size());
+    Bytes block(4096);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, 4096, block.data()));
+    EXPECT_EQ(Text(block, description), "Acme MPEG-4 codec");
 }
 
 TEST(VersionInfo, textsBecomeUtf8CutToTheRoomTheyHad)

@@ -208,6 +208,7 @@ private slots:
         openFails.openFails = true;
         FakeAcmDriver tagFails = Driver("Half", 0x02000000, {{0x0070, "CELP"}, {0x0002, "ADPCM again"}, {0x0011, "IMA"}});
         tagFails.failTagQueryAt = 2;
+        tagFails.reportedTagCount = 5; // more than it then answers for
         fake->drivers = {
             Driver("MP3", 0x05010A28, {{0x0055, "MPEG Layer-3"}, {0x0001, "PCM"}}),
             openFails,
@@ -232,6 +233,8 @@ private slots:
         QCOMPARE(CountOf(*fake, FakeCodecOp::DriverOpen, false), 1);
         QCOMPARE(CountOf(*fake, FakeCodecOp::DriverClose, true), 4);
         QCOMPARE(fake->OpenDriverCount(), 0);
+        // The first failing tag query ends its driver's tags.
+        QCOMPARE(CountOf(*fake, FakeCodecOp::FormatTagDetails, false), 1);
 
         // Every visit lists PCM once again.
         Revisit(form->PageAudio);
