@@ -4,6 +4,8 @@
 
 #include "version_info.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,19 +27,31 @@ const char* const queries[] = {
 void QueryAll(std::span<const std::uint8_t> resource, std::size_t blockSize)
 {
     std::vector<std::uint8_t> block(blockSize);
-    if (!versioninfo::MakeBlock(resource, block))
-        std::abort(); // every size from the header's up is a valid block
+    const bool holdsRoot = std::min(resource.size(), blockSize) >= versioninfo::minBlockSize;
+    if (versioninfo::MakeBlock(resource, block) != holdsRoot)
+        std::abort();
+    if (!holdsRoot)
+        return;
+    // No query may look past the root's wLength, cut to the bytes held: the
+    // queries run on an exact-size copy of what it covers (at least the three
+    // words every block has), so that the sanitizer sees any read past it.
+    const std::size_t rootLength = static_cast<std::size_t>(block[0] | block[1] << 8);
+    if (rootLength > std::min(resource.size(), blockSize))
+        std::abort();
+    const std::vector<std::uint8_t> root(block.begin(),
+                                         block.begin() + static_cast<std::ptrdiff_t>(
+                                             std::max(rootLength, versioninfo::minBlockSize)));
+    const std::uint8_t* end = root.data() + rootLength;
     for (const char* name : queries) {
         void* value = nullptr;
         UINT length = 0;
-        if (!VerQueryValueA(block.data(), name, &value, &length)) {
+        if (!VerQueryValueA(root.data(), name, &value, &length)) {
             if (value || length)
                 std::abort();
             continue;
         }
         const auto* bytes = static_cast<const std::uint8_t*>(value);
-        const std::uint8_t* end = block.data() + block.size();
-        if (bytes < block.data() || bytes > end) {
+        if (bytes < root.data() || bytes > end) {
             if (length != 1 || *bytes != 0)
                 std::abort(); // only the empty text lives outside the block
             continue;
@@ -51,9 +65,9 @@ void ReadResource(std::span<const std::uint8_t> resource)
 {
     // An exact-size copy, so that the sanitizer sees any read past its end.
     const std::vector<std::uint8_t> copy(resource.begin(), resource.end());
-    QueryAll(copy, versioninfo::blockHeaderSize + copy.size());
+    QueryAll(copy, copy.size());
     QueryAll(copy, 4096);
-    QueryAll(copy, versioninfo::blockHeaderSize + copy.size() / 2);
+    QueryAll(copy, copy.size() / 2);
 }
 
 } // namespace

@@ -28,12 +28,21 @@ int main(int argc, char** argv)
     const pe::Bytes big = pe::versionResource(
         "040904E4", {{"FileDescription", u"Near"}, {"Comments", std::u16string(2200, u'x')}, {"CompanyName", u"Far"}},
         pe::Translation{0x0409, 0x04E4});
+    // The FileVersion value fills resource bytes 4088 to 4095, the last ones
+    // a 4096-byte block holds; CompanyName starts right after.
+    const pe::Bytes edge = pe::versionResource("040904E4",
+                                               {{"FileDescription", u"Near"},
+                                                {"Comments", std::u16string(1913, u'x')},
+                                                {"FileVersion", u"1.2"},
+                                                {"CompanyName", u"Far"}},
+                                               pe::Translation{0x0409, 0x04E4});
 
     const std::vector<std::pair<const char*, pe::Bytes>> seeds = {
         {"pe32", pe::image(typical)},
         {"pe32plus", pe::image(german, {.pe32Plus = true})},
         {"only-version", pe::image(typical, {.otherResourcesFirst = false})},
         {"big", pe::image(big)},
+        {"edge", pe::image(edge)},
         {"no-version", pe::imageWithoutVersion()},
         {"resource", typical},
         {"resource-german", german},

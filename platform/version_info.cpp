@@ -121,7 +121,6 @@ std::vector<Section> ReadSections(Bytes image, std::size_t table, std::size_t co
 
 // ---- The VS_VERSIONINFO tree ----
 
-constexpr std::uint8_t blockSignature[4] = {'V', 'I', 'A', '8'};
 constexpr std::uint16_t textType = 1;
 // Real trees are four levels deep; deeper nodes are neither converted nor found.
 constexpr int maxDepth = 8;
@@ -133,6 +132,7 @@ struct Node {
     std::size_t keyUnits;
     std::size_t valueBegin;
     std::size_t valueEnd;    // cut to the node's end
+    std::size_t valueDeclaredEnd;
     bool valueWhole;         // the value as declared lies inside the bytes held
     std::size_t childrenBegin;
 };
@@ -163,12 +163,22 @@ std::optional<Node> ReadNode(Bytes tree, std::size_t at, std::size_t parentEnd)
     }
     n.keyUnits = (p - n.keyBegin) / 2;
     n.valueBegin = std::min(Align4(p + 2), n.end);
-    const std::size_t declaredValueEnd
-        = std::min(n.valueBegin + (n.type == textType ? 2 * valueLength : valueLength), declaredEnd);
+    n.valueDeclaredEnd = n.valueBegin + (n.type == textType ? 2 * valueLength : valueLength);
+    const std::size_t declaredValueEnd = std::min(n.valueDeclaredEnd, declaredEnd);
     n.valueWhole = declaredValueEnd <= tree.size();
     n.valueEnd = std::min(declaredValueEnd, n.end);
     n.childrenBegin = Align4(n.valueEnd);
     return n;
+}
+
+// The root node of a block. Its wLength was cut to the bytes held, so its end
+// no longer tells whether its value was cut too: the value must fit as declared.
+std::optional<Node> ReadRoot(Bytes tree)
+{
+    std::optional<Node> root = ReadNode(tree, 0, tree.size());
+    if (root)
+        root->valueWhole = root->valueDeclaredEnd <= tree.size();
+    return root;
 }
 
 // Calls f on each child in order while it returns true.
@@ -332,34 +342,32 @@ std::span<const std::uint8_t> FindVersionResource(std::span<const std::uint8_t> 
 
 bool MakeBlock(std::span<const std::uint8_t> resource, std::span<std::uint8_t> block)
 {
-    if (block.size() < blockHeaderSize)
+    const std::size_t held = std::min(resource.size(), block.size());
+    if (held < minBlockSize)
         return false;
-    const std::size_t held = std::min(resource.size(), block.size() - blockHeaderSize);
-    const auto heldField = static_cast<std::uint32_t>(held);
-    std::memcpy(block.data(), blockSignature, 4);
-    std::memcpy(block.data() + 4, &heldField, 4);
-    const std::span<std::uint8_t> tree = block.subspan(blockHeaderSize, held);
-    std::copy_n(resource.begin(), held, tree.begin());
-    if (const std::optional<Node> root = ReadNode(tree, 0, tree.size()))
+    std::copy_n(resource.begin(), held, block.begin());
+    // The root's wLength is the only bound a query has: never more than is held.
+    const std::size_t rootLength = std::min<std::size_t>(Le16(resource, 0), held);
+    block[0] = static_cast<std::uint8_t>(rootLength);
+    block[1] = static_cast<std::uint8_t>(rootLength >> 8);
+    const std::span<std::uint8_t> tree = block.first(rootLength);
+    if (const std::optional<Node> root = ReadRoot(tree))
         ConvertTexts(tree, *root, 0);
     return true;
 }
 
 namespace {
 
-std::optional<Bytes> HeldTree(const void* block)
+// The tree a block holds: its root node, as long as its wLength says.
+Bytes HeldTree(const void* block)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(block);
-    if (std::memcmp(bytes, blockSignature, 4) != 0)
-        return std::nullopt;
-    std::uint32_t held = 0;
-    std::memcpy(&held, bytes + 4, 4);
-    return Bytes(bytes + blockHeaderSize, held);
+    return Bytes(bytes, Le16(Bytes(bytes, 2), 0));
 }
 
 std::optional<Node> FindNode(Bytes tree, std::string_view path)
 {
-    std::optional<Node> node = ReadNode(tree, 0, tree.size());
+    std::optional<Node> node = ReadRoot(tree);
     int depth = 0;
     while (node && !path.empty()) {
         const std::size_t slash = path.find('\\');
@@ -457,9 +465,9 @@ DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle)
     if (handle)
         *handle = 0;
     const std::vector<std::uint8_t> resource = ReadVersionResource(path);
-    if (resource.empty())
+    if (resource.size() < versioninfo::minBlockSize)
         return 0;
-    return static_cast<DWORD>(versioninfo::blockHeaderSize + resource.size());
+    return static_cast<DWORD>(resource.size());
 }
 
 BOOL GetFileVersionInfoA(const char* path, DWORD /*handle*/, DWORD size, void* block)
@@ -481,14 +489,12 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
         *length = 0;
     if (!block || !subBlock || !value)
         return 0;
-    const std::optional<Bytes> tree = HeldTree(block);
-    if (!tree)
-        return 0;
-    const std::optional<Node> node = FindNode(*tree, subBlock);
+    const Bytes tree = HeldTree(block);
+    const std::optional<Node> node = FindNode(tree, subBlock);
     if (!node || !node->valueWhole)
         return 0;
 
-    auto* valueBytes = const_cast<std::uint8_t*>(tree->data() + node->valueBegin);
+    auto* valueBytes = const_cast<std::uint8_t*>(tree.data() + node->valueBegin);
     const std::size_t room = node->valueEnd - node->valueBegin;
     UINT count = static_cast<UINT>(room);
     if (node->type == textType) {

@@ -3,15 +3,16 @@
 // Windows executable or driver file, a PE image, and the system directory
 // that holds the driver files.
 //
-// The block that GetFileVersionInfoA fills is self-contained: an 8-byte
-// header (the signature "VIA8" and the number of resource bytes that follow)
-// and then the version resource as the file holds it, cut to the block's
-// size. Each text value in it has already been turned into 8-bit text
-// (UTF-8), zero-terminated, in the room its UTF-16 form took; a text longer
-// than that room (characters of three UTF-8 bytes) is cut to the leading
-// characters that fit. VerQueryValueA only reads the block and points into
-// it, so its answers stay valid as long as the block does, and it never
-// looks past the bytes the block holds.
+// The block that GetFileVersionInfoA fills is the version resource as the
+// file holds it, cut to the block's size, with two changes made at the fill:
+// - the root node's wLength is cut to the number of bytes held, so that the
+//   block carries its own bound; VerQueryValueA never looks past it;
+// - each text value has been turned into 8-bit text (UTF-8), zero-terminated,
+//   in the room its UTF-16 form took; a text longer than that room
+//   (characters of three UTF-8 bytes) is cut to the leading characters that
+//   fit.
+// VerQueryValueA only reads the block and points into it, so its answers
+// stay valid as long as the block does.
 
 #include "windows_types.h"
 
@@ -24,13 +25,13 @@
 // it needs (with the zero) and copies nothing. 0 when there is no backend.
 UINT GetSystemDirectoryA(char* buffer, UINT size);
 
-// The size of the block GetFileVersionInfoA fills for this file; 0 when the
-// file cannot be read, is not a regular file, is not a PE image, has no
-// version resource or is damaged. *handle (when given) is set to 0.
+// The size of the file's version resource, the block GetFileVersionInfoA
+// fills; 0 when the file cannot be read, is not a regular file, is not a PE
+// image, has no version resource or is damaged. *handle (when given) is set to 0.
 DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle);
 
 // Fills block with at most size bytes; FALSE when the file has no version
-// resource or size cannot hold the header. handle is not used.
+// resource or size cannot hold a root node's header. handle is not used.
 BOOL GetFileVersionInfoA(const char* path, DWORD handle, DWORD size, void* block);
 
 // Finds the value that subBlock names ("\" for the fixed file info,
@@ -38,22 +39,23 @@ BOOL GetFileVersionInfoA(const char* path, DWORD handle, DWORD size, void* block
 // Keys match case-blind. A text value gives its zero-terminated 8-bit text
 // and its length in characters with the zero; any other value its bytes and
 // their count. FALSE (value null, length 0) when the entry is missing or
-// does not lie wholly inside the block.
+// does not lie wholly inside the root node's (cut) wLength.
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length);
 
 // The pure reader behind them, over bytes held in memory.
 namespace versioninfo {
 
-inline constexpr std::size_t blockHeaderSize = 8;
+// The smallest block: a root node's wLength, wValueLength and wType.
+inline constexpr std::size_t minBlockSize = 6;
 
 // The bytes of the first version resource (RT_VERSION, first name, first
 // language) of a PE image (PE32 or PE32+), cut to what the image holds;
 // empty when there is none or the image is damaged.
 std::span<const std::uint8_t> FindVersionResource(std::span<const std::uint8_t> image);
 
-// Writes the block for this resource: the header, the resource cut to the
-// block's size, the text values turned into 8-bit text. False when the
-// block cannot hold the header.
+// Writes the block for this resource: the resource cut to the block's size,
+// its root's wLength cut to the bytes held, the text values turned into
+// 8-bit text. False when fewer than minBlockSize bytes are held.
 bool MakeBlock(std::span<const std::uint8_t> resource, std::span<std::uint8_t> block);
 
 } // namespace versioninfo

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,6 +45,9 @@ const char* const description = "\\StringFileInfo\\040904E4\\FileDescription";
 const char* const version = "\\StringFileInfo\\040904E4\\FileVersion";
 const char* const company = "\\StringFileInfo\\040904E4\\CompanyName";
 
+// The root node's wLength, which bounds every query of the block.
+std::size_t RootLength(const Bytes& block) { return static_cast<std::size_t>(block[0] | block[1] << 8); }
+
 Bytes TypicalResource()
 {
     return pe::versionResource("040904E4",
@@ -70,7 +75,7 @@ TEST(VersionInfo, readsTheResourceOfPe32AndPe32PlusImages)
             SCOPED_TRACE(testing::Message() << "pe32Plus " << pe32Plus << ", others first " << otherResourcesFirst);
             const auto path = dir.write("codec.dll", pe::image(TypicalResource(), {pe32Plus, otherResourcesFirst}));
             DWORD handle = 7;
-            EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &handle), versioninfo::blockHeaderSize + TypicalResource().size());
+            EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &handle), TypicalResource().size());
             EXPECT_EQ(handle, 0u);
             const Bytes block = FileBlock(path);
 
@@ -151,7 +156,7 @@ TEST(VersionInfo, resourcesFarIntoALargeFileAreFound)
         out.write(reinterpret_cast<const char*>(resources.data()), static_cast<std::streamsize>(resources.size()));
     }
 
-    EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), nullptr), versioninfo::blockHeaderSize + TypicalResource().size());
+    EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), nullptr), TypicalResource().size());
     Bytes block(4096);
     ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, 4096, block.data()));
     EXPECT_EQ(Text(block, description), "Acme MPEG-4 codec");
@@ -176,12 +181,13 @@ TEST(VersionInfo, textsBecomeUtf8CutToTheRoomTheyHad)
 TEST(VersionInfo, blockCutShortFindsOnlyValuesItWhollyHolds)
 {
     const Bytes resource = TypicalResource();
-    const Bytes whole = BlockOf(resource, versioninfo::blockHeaderSize + resource.size());
+    const Bytes whole = BlockOf(resource, resource.size());
     const char* const names[] = {description, version, company, "\\VarFileInfo\\Translation", "\\"};
     std::vector<bool> foundBefore(std::size(names), false);
-    for (std::size_t size = versioninfo::blockHeaderSize; size <= whole.size(); ++size) {
+    for (std::size_t size = versioninfo::minBlockSize; size <= whole.size(); ++size) {
         SCOPED_TRACE(size);
         const Bytes cut = BlockOf(resource, size);
+        EXPECT_EQ(RootLength(cut), size) << "the root's wLength is cut to the bytes held";
         for (std::size_t i = 0; i < std::size(names); ++i) {
             void* value = nullptr;
             UINT length = 0;
@@ -204,8 +210,11 @@ TEST(VersionInfo, blockCutShortFindsOnlyValuesItWhollyHolds)
         }
     }
     EXPECT_TRUE(std::all_of(foundBefore.begin(), foundBefore.end(), [](bool b) { return b; }));
-    Bytes tooSmall(versioninfo::blockHeaderSize - 1);
+    // Fewer bytes than a root node's header, in the block or in the file.
+    Bytes tooSmall(versioninfo::minBlockSize - 1);
     EXPECT_FALSE(versioninfo::MakeBlock(resource, tooSmall));
+    Bytes block(4096);
+    EXPECT_FALSE(versioninfo::MakeBlock(Bytes(resource.begin(), resource.begin() + 5), block));
 }
 
 TEST(VersionInfo, damagedTreesGiveWhatTheyHoldAndNeverMore)
@@ -243,7 +252,7 @@ TEST(VersionInfo, damagedTreesGiveWhatTheyHoldAndNeverMore)
         SCOPED_TRACE(c.name);
         const Bytes resource = pe::versionInfo({pe::stringFileInfo(
             {pe::stringTable("040904E4", {pe::string("FileDescription", u"Codec"), c.versionNode})})});
-        const Bytes block = BlockOf(resource, versioninfo::blockHeaderSize + resource.size());
+        const Bytes block = BlockOf(resource, resource.size());
         EXPECT_EQ(Text(block, description), "Codec");
         EXPECT_EQ(Text(block, version), c.expected);
     }
@@ -261,7 +270,9 @@ TEST(VersionInfo, truncatedOrGarbledImagesNeverReadPastTheirBytes)
             return;
         ASSERT_GE(resource.data(), bytes.data());
         ASSERT_LE(resource.data() + resource.size(), bytes.data() + bytes.size());
-        for (const std::size_t size : {std::size_t{4096}, versioninfo::blockHeaderSize + resource.size()}) {
+        for (const std::size_t size : {std::size_t{4096}, resource.size()}) {
+            if (std::min(size, resource.size()) < versioninfo::minBlockSize)
+                continue;
             const Bytes block = BlockOf(Bytes(resource.begin(), resource.end()), size);
             for (const char* name : {description, version, company, "\\VarFileInfo\\Translation", "\\"}) {
                 void* value = nullptr;
@@ -273,7 +284,7 @@ TEST(VersionInfo, truncatedOrGarbledImagesNeverReadPastTheirBytes)
                     EXPECT_TRUE(length == 1 && *found == 0) << "only the empty text lives outside the block";
                     continue;
                 }
-                ASSERT_LE(found + length, block.data() + block.size());
+                ASSERT_LE(found + length, block.data() + RootLength(block));
             }
         }
     };
@@ -393,6 +404,37 @@ TEST_F(DriverVersionInfoTest, onlyTheFirst4096BytesOfTheVersionInformationAreRea
     Install("big.dll", resource("040704B0", {0x0407, 0x04B0}));
     info = ReadDriverVersionInfo("big.dll");
     EXPECT_EQ(info.fileDescription, std::nullopt);
+}
+
+// The block holds the first 4096 bytes of the resource itself: a value that
+// ends at byte 4096 is found, the next one, starting there, is not.
+TEST_F(DriverVersionInfoTest, theCutFallsAtByte4096OfTheResource)
+{
+    const auto resource = [](std::size_t fillerLength) {
+        return pe::versionResource("040904E4",
+                                   {{"FileDescription", u"Near"},
+                                    {"Comments", std::u16string(fillerLength, u'x')},
+                                    {"FileVersion", u"1.2"},
+                                    {"CompanyName", u"Far"}},
+                                   pe::Translation{0x0409, 0x04E4});
+    };
+    const auto offsetOf = [](const Bytes& bytes, std::u16string_view text) {
+        const Bytes needle = pe::utf16z(text);
+        return static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end())
+                                        - bytes.begin());
+    };
+    // Values start on 4-byte boundaries; two filler characters move them by 4.
+    const std::size_t shortFiller = 1000;
+    const std::size_t versionAt = offsetOf(resource(shortFiller), u"1.2");
+    const Bytes big = resource(shortFiller + (4088 - versionAt) / 2);
+    ASSERT_EQ(offsetOf(big, u"1.2"), 4088u);
+    ASSERT_EQ(offsetOf(big, u"Far"), 4096u + 32) << "CompanyName's node starts at byte 4096";
+
+    Install("edge.dll", big);
+    const DriverVersionInfo info = ReadDriverVersionInfo("edge.dll");
+    EXPECT_EQ(info.fileDescription, "Near");
+    EXPECT_EQ(info.fileVersion, "1.2") << "its 8 bytes are resource bytes 4088 to 4095";
+    EXPECT_EQ(info.companyName, std::nullopt);
 }
 
 TEST_F(DriverVersionInfoTest, aNameWithADirectoryPartIsStillTakenInsideTheSystemDirectory)
