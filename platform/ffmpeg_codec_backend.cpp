@@ -32,6 +32,7 @@ struct RiffTag {
     unsigned int tag;
 };
 constexpr std::size_t maxRiffTags = 4096;
+constexpr std::size_t maxRememberedCodes = 4096;
 
 std::vector<RiffTag> WalkRiffTable(const AVCodecTag* table)
 {
@@ -226,10 +227,16 @@ BOOL FfmpegCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
         FillCompressor(icinfo, t.video[fccHandler].code, t.video[fccHandler].decoder, t.driverFile);
         return 1;
     }
-    // As FFmpeg's AVI reader: the exact code first, then the code upper-cased.
-    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    const AVCodecID id = av_codec_get_id(tables, fccHandler);
-    const AVCodec* decoder = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+    auto known = decoderByCode_.find(fccHandler);
+    if (known == decoderByCode_.end()) {
+        // As FFmpeg's AVI reader: the exact code first, then the code upper-cased.
+        const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
+        const AVCodecID id = av_codec_get_id(tables, fccHandler);
+        if (decoderByCode_.size() >= maxRememberedCodes) // files with ever new codes
+            decoderByCode_.clear();
+        known = decoderByCode_.emplace(fccHandler, id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id)).first;
+    }
+    const AVCodec* decoder = known->second;
     if (!decoder)
         return 0;
     FillCompressor(icinfo, fccHandler, decoder, t.driverFile);

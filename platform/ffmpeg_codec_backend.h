@@ -7,6 +7,10 @@
 
 #include "codec_backend.h"
 
+#include <unordered_map>
+
+struct AVCodec;
+
 class FfmpegCodecBackend final : public CodecBackend {
 public:
     // A value below the number of listed codes is an index: no printable
@@ -20,4 +24,10 @@ public:
     MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
     // The directory of the loaded libavcodec.
     std::string SystemDirectory() const override;
+
+private:
+    // The decoder for each code asked about so far (null: none): FFmpeg's
+    // lookups are linear scans, and a scan asks about the same few codes for
+    // every file.
+    std::unordered_map<FOURCC, const AVCodec*> decoderByCode_;
 };
