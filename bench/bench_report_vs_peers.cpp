@@ -24,8 +24,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -185,6 +187,15 @@ int main(int argc, char** argv)
     const fs::path tenth = top / "tenth";
     writeFiles(all, static_cast<std::size_t>(files));
     writeFiles(tenth, static_cast<std::size_t>(std::max(1, files / 10)));
+    // A kept DIR from an earlier, bigger run would still hold its extra files.
+    for (const auto& [dir, count] : {std::pair{all, files}, std::pair{tenth, std::max(1, files / 10)}}) {
+        const auto held = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+        if (held != count) {
+            std::fprintf(stderr, "bench_report_vs_peers: %s holds %td files, not %d: give an empty --dir\n",
+                         dir.c_str(), held, count);
+            return 2;
+        }
+    }
     std::printf("%d AVI files (%zu kinds) in %s\n", files, fixtures().size(), all.c_str());
 
     std::vector<Tool> tools = {

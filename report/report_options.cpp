@@ -20,7 +20,8 @@ const char* const reportUsageText =
     "      --audio-codecs    list the installed audio codecs\n"
     "  -h, --help            show this help and exit\n"
     "\n"
-    "Exit status: 0 when every file was analysed, 1 when some failed, 2 for a usage error.\n";
+    "Exit status: 0 when every file was analysed, 1 when some failed (or a directory\n"
+    "could not be listed, or the report could not be written), 2 for a usage error.\n";
 
 namespace {
 

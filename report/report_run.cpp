@@ -9,6 +9,7 @@
 #include "report_text.h"
 #include "stream_analysis.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,15 +26,35 @@ namespace {
 constexpr std::string_view incompleteSuffix = " is incomplete (too small)";
 constexpr std::size_t outputChunk = 64 * 1024;
 
+// Why a directory cannot be listed, or 0. A directory named on the command
+// line that cannot be listed would otherwise give an empty report, which
+// reads as a directory without AVI files.
+int ListingError(const std::string& dir)
+{
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr)
+        return errno;
+    closedir(listing);
+    return 0;
+}
+
 // Every file the paths name, in the file list's order. A path that is no
-// directory is taken as a file, as the window takes a typed name.
-std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine& progress)
+// directory is taken as a file, as the window takes a typed name. Counts the
+// named directories that cannot be listed in unlisted.
+std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine& progress, int& unlisted)
 {
     std::vector<std::string> paths;
     for (const std::string& given : options.paths) {
         std::error_code error;
         if (!given.empty() && std::filesystem::is_directory(given, error)) {
             const std::string dir = given.back() == '/' ? given : given + '/';
+            if (const int listingError = ListingError(dir); listingError != 0) {
+                ++unlisted;
+                progress.Clear();
+                std::fprintf(stderr, "kinotell-report: cannot list %s: %s\n", TerminalSafe(given).c_str(),
+                             std::strerror(listingError));
+                continue;
+            }
             ScanDirectoryWith(dir, options.recursive, [&](const std::string& path) {
                 paths.push_back(path);
                 progress.Update(paths.size(), 0, path);
@@ -81,11 +102,12 @@ void Analyse(FileReport& report, StderrMessages& messages)
     report.incomplete = messages.incompleteRaised;
 }
 
-bool WriteOut(std::string& text)
+// Keeps the first write error: the analyses that follow may change errno.
+void WriteOut(std::string& text, int& writeError)
 {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && writeError == 0)
+        writeError = errno;
     text.clear();
-    return written;
 }
 
 } // namespace
@@ -94,7 +116,8 @@ int RunFileReport(const ReportOptions& options)
 {
     ProgressLine progress(stderr);
     StderrMessages messages(progress);
-    const std::vector<std::string> paths = CollectPaths(options, progress);
+    int failures = 0;
+    const std::vector<std::string> paths = CollectPaths(options, progress, failures);
     const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
 
     TableLayout layout{.pathWidth = DisplayWidth("Path"), .verbose = options.verbose};
@@ -110,8 +133,7 @@ int RunFileReport(const ReportOptions& options)
     case OutputFormat::Json: out += '['; break;
     }
 
-    bool writeFailed = false;
-    int failures = 0;
+    int writeError = 0;
     FileReport report;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         report.path = paths[i];
@@ -132,7 +154,7 @@ int RunFileReport(const ReportOptions& options)
         }
         if (stdoutIsTerminal || out.size() >= outputChunk) {
             progress.Clear();
-            writeFailed |= !WriteOut(out);
+            WriteOut(out, writeError);
         }
         progress.Update(i + 1, paths.size(), report.path);
     }
@@ -140,10 +162,11 @@ int RunFileReport(const ReportOptions& options)
     if (options.format == OutputFormat::Json)
         out += "\n]\n";
     progress.Clear();
-    writeFailed |= !WriteOut(out);
-    writeFailed |= std::fflush(stdout) != 0;
-    if (writeFailed) {
-        std::fprintf(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(errno));
+    WriteOut(out, writeError);
+    if (std::fflush(stdout) != 0 && writeError == 0)
+        writeError = errno;
+    if (writeError != 0) {
+        std::fprintf(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(writeError));
         return 1;
     }
     return failures == 0 ? 0 : 1;

@@ -122,10 +122,21 @@ void AppendCsvField(std::string& out, std::string_view bytes)
 
 std::string TerminalSafe(std::string_view bytes)
 {
-    std::string safe(bytes);
-    for (char& c : safe)
-        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F)
-            c = '?';
+    std::string safe;
+    safe.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(bytes[i]);
+        // U+0080 to U+009F, written C2 80 to C2 9F, are the C1 controls: a
+        // UTF-8 terminal takes U+009B as the start of an escape sequence.
+        const bool c1 = c == 0xC2 && i + 1 < bytes.size() && static_cast<std::uint8_t>(bytes[i + 1]) <= 0x9F &&
+                        static_cast<std::uint8_t>(bytes[i + 1]) >= 0x80;
+        if (c < 0x20 || c == 0x7F || c1) {
+            safe += '?';
+            i += c1 ? 1 : 0;
+        } else {
+            safe += bytes[i];
+        }
+    }
     return safe;
 }
 

@@ -17,8 +17,9 @@ void AppendHex(std::string& out, std::string_view bytes);
 // comma, a quote, a carriage return or a line feed; the bytes stay as they are.
 void AppendCsvField(std::string& out, std::string_view bytes);
 
-// The text with every control character (0x00 to 0x1F and 0x7F) shown as '?',
-// so that a file name cannot move the cursor or recolour a terminal.
+// The text with every control character (0x00 to 0x1F, 0x7F, and U+0080 to
+// U+009F in UTF-8) shown as '?', so that a file name cannot move the cursor or
+// recolour a terminal.
 std::string TerminalSafe(std::string_view bytes);
 
 // The number of terminal columns the text takes, counting one per UTF-8

@@ -19,8 +19,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -45,10 +47,11 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
-ReportRun runReport(const std::vector<std::string>& args)
+// Standard output goes to a file read back, or to stdoutPath when given.
+ReportRun runReport(const std::vector<std::string>& args, const std::string& stdoutPath = {})
 {
     riff::TempDir outputs;
-    const std::string outPath = (outputs.path() / "out").string();
+    const std::string outPath = stdoutPath.empty() ? (outputs.path() / "out").string() : stdoutPath;
     const std::string errPath = (outputs.path() / "err").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -67,7 +70,8 @@ ReportRun runReport(const std::vector<std::string>& args)
         run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = readFile(outPath);
+    if (stdoutPath.empty())
+        run.out = readFile(outPath);
     run.err = readFile(errPath);
     return run;
 }
@@ -297,6 +301,29 @@ TEST_F(ReportTest, aMissingFileKeepsItsRowAndFailsTheRun)
     EXPECT_EQ(rows[0].toObject()["result"].toInt(), -1);
     EXPECT_EQ(rows[0].toObject()["reason"].toString(), "Error on opening");
     EXPECT_EQ(run.err, "Opening error -1 for " + missing + " : Error on opening\n");
+}
+
+TEST_F(ReportTest, aReportThatCannotBeWrittenFailsTheRun)
+{
+    write("a.avi", riff::typicalAvi());
+    const ReportRun run = runReport({dir()}, "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("kinotell-report: cannot write the report: ") + std::strerror(ENOSPC) + "\n");
+}
+
+TEST_F(ReportTest, aDirectoryThatCannotBeListedIsReportedAndFailsTheRun)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root lists every directory whatever its mode";
+    const std::string a = write("a.avi", riff::typicalAvi());
+    write("closed/b.avi", riff::typicalAvi());
+    const std::filesystem::path closed = tmp.path() / "closed";
+    std::filesystem::permissions(closed, std::filesystem::perms::none);
+    const ReportRun run = runReport({"--format", "json", closed.string(), dir()});
+    std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), std::vector<std::string>{a});
+    EXPECT_EQ(run.err, "kinotell-report: cannot list " + closed.string() + ": " + std::strerror(EACCES) + "\n");
 }
 
 TEST_F(ReportTest, tableShowsCodesNamesWhatIsInstalledAndTheDetailsLines)

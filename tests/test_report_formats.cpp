@@ -106,7 +106,9 @@ TEST(ReportText, csvFieldsAreQuotedOnlyWhenTheyMustBe)
 TEST(ReportText, terminalTextShowsControlCharactersAsQuestionMarks)
 {
     EXPECT_EQ(TerminalSafe("evil\x1b[31m\r\n.avi\x7f"), "evil?[31m??.avi?");
+    EXPECT_EQ(TerminalSafe("c1\xC2\x9B" "31m\xC2\x80\xC2\xA0"), "c1?31m?\xC2\xA0");
     EXPECT_EQ(TerminalSafe("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(TerminalSafe("cut\xC2"), "cut\xC2");
     EXPECT_EQ(DisplayWidth("caf\xC3\xA9"), 4u);
     EXPECT_EQ(DisplayWidth("\xFF\xFE"), 2u);
 }
