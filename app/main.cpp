@@ -11,8 +11,11 @@
 
 int main(int argc, char* argv[])
 {
-    // Qt takes its own options (-platform, ...); the program reads none.
-    QApplication application(argc, argv);
+    // The command line is ignored: Qt sees the program's name only, so none of
+    // its own options (-reverse, -stylesheet, -qwindowgeometry...) apply.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
 
     FfmpegCodecBackend codecs;

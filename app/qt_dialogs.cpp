@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace {
 
@@ -59,6 +60,10 @@ std::optional<std::string> RunQtFileDialog(const OpenDialogRequest& request)
 
 void BindQtDialogs()
 {
+    // Qt's file dialog saves its history and last folder to the user's
+    // settings when it closes. The program keeps no settings: user-scope
+    // settings go to a place where no file can be made.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     SetMessageBoxHandler(ShowQtMessageBox);
     SetOpenDialogHandler(RunQtFileDialog);
 }

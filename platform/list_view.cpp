@@ -93,9 +93,11 @@ public:
         TListItem* item = view_->item(index.row());
         if (!item || index.column() != 0 || role != Qt::EditRole)
             return false;
-        std::string text = value.toString().toStdString();
-        if (text != item->caption())
-            item->setCaption(std::move(text));
+        // Compared as shown: an edit confirmed unchanged keeps a caption whose
+        // bytes are not UTF-8 (a file name from another code page) as it is.
+        const QString text = value.toString();
+        if (text != QString::fromStdString(item->caption()))
+            item->setCaption(text.toStdString());
         return true;
     }
 

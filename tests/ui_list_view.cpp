@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -272,6 +273,28 @@ private slots:
         QVERIFY(c->isSelected());
         QVERIFY(!log.events.empty());
         QCOMPARE(log.events[0].change, TItemChange::ctText);
+    }
+
+    void editConfirmedUnchangedKeepsACaptionThatIsNotUtf8()
+    {
+        TListView list;
+        list.addColumn("Filename", 100);
+        list.setSortType(TSortType::stBoth);
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const std::string latin1Name = "/m/caf\xE9.avi";
+        TListItem* row = AddRow(list, latin1Name);
+        EventLog log(list);
+
+        list.editCaption(row);
+        QPointer<QLineEdit> editor = list.findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        QTRY_VERIFY(!editor); // committed, closed and gone
+        QCOMPARE(row->caption(), latin1Name);
+        QVERIFY(log.events.empty());
     }
 
     void headerClicksLeaveTheOrder()

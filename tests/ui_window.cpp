@@ -2,15 +2,19 @@
 // Close and the error display.
 
 #include "fake_codec_backend.h"
+#include "qt_dialogs.h"
 #include "ui_test_helpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -236,6 +240,21 @@ private slots:
         form->close();
     }
 
+    void altCClosesNothingFromTheCodecPages()
+    {
+        MainWindow form;
+        BoxRecorder boxes;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        form->PC->setCurrentWidget(form->PageVideo);
+        QTest::keyClick(&*form, Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(&*form, Qt::Key_A, Qt::AltModifier);
+        QTest::qWait(300); // longer than a mnemonic's animated click
+        QVERIFY(form->isVisible());
+        QVERIFY(boxes.boxes.empty());
+        form->close();
+    }
+
     void escapedExceptionIsShownAndTheWindowGoesOn()
     {
         MainWindow form;
@@ -255,6 +274,28 @@ private slots:
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 3u);
         QCOMPARE(boxes.boxes[2].kind, MessageBoxKind::About);
+    }
+
+    void fileDialogLeavesNoSettingsBehind()
+    {
+        QTemporaryDir config;
+        const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        MainWindow form;
+        const MessageBoxHandler boxes = SetMessageBoxHandler({});
+        const OpenDialogHandler dialogs = SetOpenDialogHandler({});
+        BindQtDialogs();
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        const bool confirmed = form->OpenDialog1->Execute();
+        SetMessageBoxHandler(boxes);
+        SetOpenDialogHandler(dialogs);
+        qputenv("XDG_CONFIG_HOME", previousConfig);
+
+        QVERIFY(!confirmed);
+        QVERIFY2(QDir(config.path()).isEmpty(), qPrintable(QDir(config.path()).entryList().join(' ')));
     }
 
     void labelGrowsWithItsTextAndShowsAmpersands()
