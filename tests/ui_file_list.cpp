@@ -55,13 +55,7 @@ class FileListTest : public QObject {
 private slots:
     void init()
     {
-        fake_ = FakeCodecBackend{};
-        fake_.compressors = {{mmioFOURCC('X', 'V', 'I', 'D'), "xvid.dll", "", ""}};
-        FakeAcmDriver driver;
-        driver.shortName = "L3";
-        driver.version = 0x01020003;
-        driver.tags = {{kMp3, "MPEG Layer-3"}};
-        fake_.drivers = {driver};
+        fake_ = XvidAndMp3Codecs();
         fake_.formatTexts = {{kMp3, "44.100 kHz, Stereo, 128 kb/s"}};
         SetCodecBackend(&fake_);
     }
@@ -69,8 +63,7 @@ private slots:
     void cleanup()
     {
         SetCodecBackend(nullptr);
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+        VerifyNoWindowLeftShown();
     }
 
     void completeFileBecomesARowWithoutABox()

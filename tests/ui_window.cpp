@@ -42,21 +42,14 @@ class WindowTest : public QObject {
 private slots:
     void init()
     {
-        fake_ = FakeCodecBackend{};
-        fake_.compressors = {{mmioFOURCC('X', 'V', 'I', 'D'), "xvid.dll", "", ""}};
-        FakeAcmDriver driver;
-        driver.shortName = "L3";
-        driver.version = 0x01020003;
-        driver.tags = {{0x0055, "MPEG Layer-3"}};
-        fake_.drivers = {driver};
+        fake_ = XvidAndMp3Codecs();
         SetCodecBackend(&fake_);
     }
 
     void cleanup()
     {
         SetCodecBackend(nullptr);
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+        VerifyNoWindowLeftShown();
     }
 
     void windowOpensAsDescribed()

@@ -1,10 +1,29 @@
 #include "ui_test_helpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
 #include <utility>
+
+FakeCodecBackend XvidAndMp3Codecs()
+{
+    FakeCodecBackend fake;
+    fake.compressors = {{mmioFOURCC('X', 'V', 'I', 'D'), "xvid.dll", "", ""}};
+    FakeAcmDriver driver;
+    driver.shortName = "L3";
+    driver.version = 0x01020003;
+    driver.tags = {{0x0055, "MPEG Layer-3"}};
+    fake.drivers = {driver};
+    return fake;
+}
+
+void VerifyNoWindowLeftShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+}
 
 BoxRecorder::BoxRecorder()
 {

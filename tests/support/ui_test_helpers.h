@@ -4,6 +4,7 @@
 // allocator that counts.
 
 #include "add_avi_file.h"
+#include "fake_codec_backend.h"
 #include "message_box.h"
 #include "open_dialog.h"
 #include "tform1.h"
@@ -15,6 +16,13 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// The codecs most window tests assume installed: XVID (xvid.dll) and, in
+// one driver "L3", the MP3 tag 0x0055 named "MPEG Layer-3".
+FakeCodecBackend XvidAndMp3Codecs();
+
+// Fails the running Qt test when a top-level window is still shown.
+void VerifyNoWindowLeftShown();
 
 // Records each box instead of showing it; the box "closes" when onBox returns.
 class BoxRecorder {
