@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -40,8 +41,16 @@ double Milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        std::fputs("usage: bench_codec_enumeration\n"
+                   "\n"
+                   "Times ICInfo by index and acmDriverEnum over every format tag, as the codec\n"
+                   "pages do on each visit, against the FFmpeg backend. Takes no options.\n",
+                   std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? stdout : stderr);
+        return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;
+    }
     FfmpegCodecBackend backend;
     ScopedCodecBackend use(backend);
 

@@ -12,9 +12,14 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_open_read_close DIR\n");
-        return 2;
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (argc != 2 || help) {
+        std::fputs("usage: bench_open_read_close DIR\n"
+                   "\n"
+                   "Lists DIR, then opens each *.avi file, reads its first 12288 bytes and\n"
+                   "closes it, one at a time: the floor for any tool that reads AVI headers.\n",
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
     DIR* listing = opendir(argv[1]);

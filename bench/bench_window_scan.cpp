@@ -1,14 +1,9 @@
 // A directory scan into the real window, against the analysis alone.
-//
-//     bench_window_scan [files]                 (10000 by default)
-//     bench_window_scan --screenshot out.png    (a small tree, one row selected)
-//
-// Generates small AVI files in a temporary directory, analyses each one with
-// AnalyseAviFile, then has the window's "Select" scan the same directory and
-// prints both rates. Run it under QT_QPA_PLATFORM=offscreen, or under a
-// display for the screenshot.
+// Run it under QT_QPA_PLATFORM=offscreen, or under a display for the
+// screenshot; see usageText for the options.
 
 #include "avi_info.h"
+#include "bench_support.h"
 #include "directory_scan.h"
 #include "ffmpeg_codec_backend.h"
 #include "message_box.h"
@@ -32,6 +27,21 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* usageText =
+    "usage: bench_window_scan [--files N[,N...]]\n"
+    "       bench_window_scan --scan DIR\n"
+    "       bench_window_scan --screenshot OUT.png\n"
+    "\n"
+    "  --files N,...       for each count, write that many small AVI files to a\n"
+    "                      temporary directory, analyse each with AnalyseAviFile,\n"
+    "                      then scan the directory with the window's \"Select\"; prints\n"
+    "                      both rates and the cost per file (10000)\n"
+    "  --scan DIR          scan the *.avi files of DIR once with \"Select\" and print\n"
+    "                      \"scan seconds: S\" (bench_cold_and_network uses it)\n"
+    "  --screenshot OUT    a small tree, one row selected, and each page and dialog\n"
+    "                      grabbed into OUT and files named after it\n"
+    "  -h, --help          show this help\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -131,6 +141,35 @@ int Screenshot(const char* output)
     return 0;
 }
 
+struct ScanTimes {
+    int rows = 0;
+    int boxes = 0;
+    double seconds = 0;
+};
+
+// "Select" on dir with "Scan whole directory", until the rows are painted.
+ScanTimes ScanIntoWindow(TForm1& form, const std::string& dir)
+{
+    const auto start = Clock::now();
+    ScanTimes times;
+    times.boxes = PressSelect(form, dir + "/chosen.avi", false);
+    QApplication::processEvents(); // the list lays out and paints its rows
+    times.seconds = SecondsSince(start);
+    times.rows = form.LV->count();
+    return times;
+}
+
+int ScanOnce(const std::string& dir)
+{
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QApplication::processEvents();
+    const ScanTimes times = ScanIntoWindow(form, dir);
+    std::printf("rows: %d, boxes: %d\nscan seconds: %.6f\n", times.rows, times.boxes, times.seconds);
+    return 0;
+}
+
 int Bench(int count)
 {
     riff::TempDir dir;
@@ -150,19 +189,19 @@ int Bench(int count)
     form.show();
     QApplication::processEvents();
 
-    const auto scanStart = Clock::now();
-    const int boxes = PressSelect(form, paths.front(), false);
-    QApplication::processEvents(); // the list lays out and paints its rows
-    const double scanSeconds = SecondsSince(scanStart);
+    const ScanTimes scan = ScanIntoWindow(form, (dir.path() / "films").string());
 
     const auto emptyStart = Clock::now();
     PressSelect(form, (dir.path() / "nowhere" / "none.avi").string(), false);
     const double emptySeconds = SecondsSince(emptyStart);
 
-    std::printf("files:                 %d (%d failed analysis, %d boxes)\n", count, failures, boxes);
-    std::printf("AnalyseAviFile alone:  %.3f s, %.0f files/s\n", analysisSeconds, count / analysisSeconds);
-    std::printf("window scan (Select):  %.3f s, %.0f files/s\n", scanSeconds, count / scanSeconds);
-    std::printf("emptying the list:     %.3f s\n", emptySeconds);
+    std::printf("files:                 %d (%d failed analysis, %d boxes, %d rows)\n", count, failures, scan.boxes,
+                scan.rows);
+    std::printf("AnalyseAviFile alone:  %.3f s, %.0f files/s, %.1f us per file\n", analysisSeconds,
+                count / analysisSeconds, analysisSeconds / count * 1e6);
+    std::printf("window scan (Select):  %.3f s, %.0f files/s, %.1f us per file\n", scan.seconds, count / scan.seconds,
+                scan.seconds / count * 1e6);
+    std::printf("emptying the list:     %.3f s\n\n", emptySeconds);
     return 0;
 }
 
@@ -174,12 +213,30 @@ int main(int argc, char* argv[])
     FfmpegCodecBackend codecs;
     SetCodecBackend(&codecs);
 
-    if (argc >= 3 && std::strcmp(argv[1], "--screenshot") == 0)
-        return Screenshot(argv[2]);
-    const int count = argc >= 2 ? std::atoi(argv[1]) : 10000;
-    if (count <= 0) {
-        std::fprintf(stderr, "usage: bench_window_scan [files] | --screenshot out.png\n");
-        return 2;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<int> counts = {10000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "bench_window_scan: %s needs a value\n%s", arg.c_str(), usageText);
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (arg == "--screenshot")
+            return Screenshot(value);
+        if (arg == "--scan")
+            return ScanOnce(value);
+        if (arg != "--files") {
+            std::fprintf(stderr, "bench_window_scan: unknown option %s\n%s", arg.c_str(), usageText);
+            return 2;
+        }
+        counts = bench::PositiveListArgument("bench_window_scan", "--files", value);
     }
-    return Bench(count);
+    for (const int count : counts)
+        Bench(count);
+    return 0;
 }
