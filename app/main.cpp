@@ -1,6 +1,6 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
-#include "ffmpeg_codec_backend.h"
+#include "codec_module.h"
 #include "message_box.h"
 #include "qt_dialogs.h"
 #include "tform1.h"
@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
 
-    FfmpegCodecBackend codecs;
+    LoadedCodecBackend codecs;
     SetCodecBackend(&codecs);
     BindQtDialogs();
 
@@ -26,6 +26,10 @@ int main(int argc, char* argv[])
         TForm1 window;
         Form1 = &window;
         window.show();
+        // FFmpeg's libraries load once the window is painted: loading them
+        // beside Qt's own plugins slows both.
+        QApplication::processEvents();
+        codecs.StartLoading();
         QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessageBox(MessageBoxKind::Error, e.what());

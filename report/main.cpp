@@ -1,7 +1,7 @@
 // kinotell-report: the window's analysis of AVI files, and its lists of the
 // installed codecs, from the command line.
 
-#include "ffmpeg_codec_backend.h"
+#include "codec_module.h"
 #include "inventory_report.h"
 #include "report_options.h"
 #include "report_run.h"
@@ -24,7 +24,9 @@ int main(int argc, char** argv)
         break;
     }
 
-    FfmpegCodecBackend backend;
+    // FFmpeg's libraries load while the paths are listed.
+    LoadedCodecBackend backend;
+    backend.StartLoading();
     SetCodecBackend(&backend);
     const int status = options.kind == ReportKind::Files ? RunFileReport(options)
                                                           : RunInventoryReport(options.kind, options.format);

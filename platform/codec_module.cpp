@@ -1,0 +1,129 @@
+#include "codec_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr const char* moduleRelativePath = "/../lib/kinotell/libkinotell_ffmpeg.so";
+
+} // namespace
+
+std::string DefaultCodecModulePath()
+{
+    char program[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (n <= 0)
+        return moduleRelativePath + 1; // relative to the current directory, as a last resort
+    const std::string path(program, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/')) + moduleRelativePath;
+}
+
+LoadedCodecBackend::LoadedCodecBackend() : LoadedCodecBackend(DefaultCodecModulePath()) {}
+
+LoadedCodecBackend::LoadedCodecBackend(std::string modulePath) : modulePath_(std::move(modulePath)) {}
+
+LoadedCodecBackend::~LoadedCodecBackend()
+{
+    if (loader_.joinable())
+        loader_.join();
+    // The module's libraries stay loaded: FFmpeg registers nothing that
+    // must be undone, and unloading at exit only costs time.
+    backend_.reset();
+}
+
+void LoadedCodecBackend::StartLoading()
+{
+    const std::lock_guard lock(startMutex_);
+    if (!loader_.joinable())
+        loader_ = std::thread([this] { Loaded(); });
+}
+
+std::string LoadedCodecBackend::loadError()
+{
+    Loaded();
+    return loadError_;
+}
+
+void LoadedCodecBackend::Load()
+{
+    handle_ = dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = dlerror();
+        loadError_ = why ? why : "cannot load " + modulePath_;
+        return;
+    }
+    auto* create = reinterpret_cast<CreateCodecBackendFunction*>(dlsym(handle_, createCodecBackendSymbol));
+    if (!create) {
+        loadError_ = modulePath_ + " has no " + createCodecBackendSymbol;
+        return;
+    }
+    backend_.reset(create());
+}
+
+void LoadedCodecBackend::LoadOrSay()
+{
+    Load();
+    // Without the module every codec reads as not installed: say why once.
+    if (!backend_ && !loadError_.empty())
+        std::fprintf(stderr, "%s: the codec list is empty: %s\n", program_invocation_short_name, loadError_.c_str());
+}
+
+CodecBackend* LoadedCodecBackend::Loaded() const
+{
+    std::call_once(loadOnce_, [this] { const_cast<LoadedCodecBackend*>(this)->LoadOrSay(); });
+    return backend_.get();
+}
+
+BOOL LoadedCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
+{
+    CodecBackend* backend = Loaded();
+    return backend ? backend->ICInfo(fccType, fccHandler, icinfo) : 0;
+}
+
+MMRESULT LoadedCodecBackend::acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails)
+{
+    CodecBackend* backend = Loaded();
+    return backend ? backend->acmFormatTagDetailsA(had, details, fdwDetails) : MMSYSERR_ERROR;
+}
+
+MMRESULT LoadedCodecBackend::acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails)
+{
+    CodecBackend* backend = Loaded();
+    return backend ? backend->acmFormatDetailsA(had, details, fdwDetails) : MMSYSERR_ERROR;
+}
+
+MMRESULT LoadedCodecBackend::acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR dwInstance, DWORD fdwEnum)
+{
+    CodecBackend* backend = Loaded();
+    return backend ? backend->acmDriverEnum(fnCallback, dwInstance, fdwEnum) : MMSYSERR_ERROR;
+}
+
+MMRESULT LoadedCodecBackend::acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA* details, DWORD fdwDetails)
+{
+    CodecBackend* backend = Loaded();
+    return backend ? backend->acmDriverDetailsA(hadid, details, fdwDetails) : MMSYSERR_ERROR;
+}
+
+MMRESULT LoadedCodecBackend::acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen)
+{
+    CodecBackend* backend = Loaded();
+    return backend ? backend->acmDriverOpen(phad, hadid, fdwOpen) : MMSYSERR_ERROR;
+}
+
+MMRESULT LoadedCodecBackend::acmDriverClose(HACMDRIVER had, DWORD fdwClose)
+{
+    CodecBackend* backend = Loaded();
+    return backend ? backend->acmDriverClose(had, fdwClose) : MMSYSERR_ERROR;
+}
+
+std::string LoadedCodecBackend::SystemDirectory() const
+{
+    const CodecBackend* backend = Loaded();
+    return backend ? backend->SystemDirectory() : std::string();
+}
