@@ -133,11 +133,12 @@ void AnalyseAudio(AviInfo& info)
 
 } // namespace
 
-int AnalyseAviFile(const char* path)
+namespace {
+
+// The record has been cleared and its headers read with result headers.
+int AnalyseStreams(AviInfo& info, int headers)
 {
-    AviInfo& info = *currentInfo;
-    std::memset(&info, 0, sizeof info); // padding included: a cleared record is all zero bytes
-    if (ReadAviHeaders(path) != 0)
+    if (headers != 0)
         return -1;
 
     if (info.streams[0].fccType != streamTypeVideo) {
@@ -152,4 +153,20 @@ int AnalyseAviFile(const char* path)
     }
     AnalyseAudio(info);
     return 0;
+}
+
+} // namespace
+
+int AnalyseAviFile(const char* path)
+{
+    AviInfo& info = *currentInfo;
+    std::memset(&info, 0, sizeof info); // padding included: a cleared record is all zero bytes
+    return AnalyseStreams(info, ReadAviHeaders(path));
+}
+
+int AnalyseAviFileFrom(const char* path, const FileStart& file, std::span<const std::uint8_t> bytes)
+{
+    AviInfo& info = *currentInfo;
+    std::memset(&info, 0, sizeof info);
+    return AnalyseStreams(info, ReadAviHeadersFrom(path, file, bytes));
 }

@@ -3,7 +3,9 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
+#include <string>
 
 const char* const reportUsageText =
     "Usage: kinotell-report [options] PATH...\n"
@@ -16,6 +18,8 @@ const char* const reportUsageText =
     "  -r, --recursive       also scan the subdirectories of each directory\n"
     "  -v, --verbose         add the video and audio details lines (table format)\n"
     "  -f, --format FORMAT   table (default), csv or json\n"
+    "  -j, --jobs N          read up to N files at once (1 to 256, default 16); the\n"
+    "                        output is the same for every N\n"
     "      --video-codecs    list the installed video codecs\n"
     "      --audio-codecs    list the installed audio codecs\n"
     "  -h, --help            show this help and exit\n"
@@ -40,6 +44,17 @@ bool ParseFormat(const char* text, OutputFormat& format)
     return true;
 }
 
+bool ParseJobs(const char* text, int& jobs)
+{
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || last != end || value < 1 || value > maxReportJobs)
+        return false;
+    jobs = value;
+    return true;
+}
+
 } // namespace
 
 ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error)
@@ -48,6 +63,7 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
         {"recursive", no_argument, nullptr, 'r'},
         {"verbose", no_argument, nullptr, 'v'},
         {"format", required_argument, nullptr, 'f'},
+        {"jobs", required_argument, nullptr, 'j'},
         {"video-codecs", no_argument, nullptr, VideoCodecsOption},
         {"audio-codecs", no_argument, nullptr, AudioCodecsOption},
         {"help", no_argument, nullptr, 'h'},
@@ -58,7 +74,7 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
     opterr = 0; // the messages below say it in our own words
     optind = 0; // 0 also resets getopt's state between calls
     for (;;) {
-        const int c = getopt_long(argc, argv, ":rvf:h", longOptions, nullptr);
+        const int c = getopt_long(argc, argv, ":rvf:j:h", longOptions, nullptr);
         if (c == -1)
             break;
         switch (c) {
@@ -68,6 +84,12 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
         case 'f':
             if (!ParseFormat(optarg, options.format)) {
                 error = std::string("unknown format '") + optarg + "' (table, csv or json)";
+                return ParseOutcome::UsageError;
+            }
+            break;
+        case 'j':
+            if (!ParseJobs(optarg, options.jobs)) {
+                error = std::string("bad --jobs '") + optarg + "' (a number from 1 to " + std::to_string(maxReportJobs) + ")";
                 return ParseOutcome::UsageError;
             }
             break;
@@ -81,7 +103,8 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
             options.kind = c == VideoCodecsOption ? ReportKind::VideoCodecs : ReportKind::AudioCodecs;
             break;
         case ':':
-            error = "--format needs a value (table, csv or json)";
+            error = optopt == 'j' ? "--jobs needs a value (a number from 1 to " + std::to_string(maxReportJobs) + ")"
+                                  : "--format needs a value (table, csv or json)";
             return ParseOutcome::UsageError;
         default:
             if (optopt > 0 && optopt < 128 && std::isalnum(optopt))

@@ -5,6 +5,7 @@
 #include "directory_scan.h"
 #include "file_report.h"
 #include "message_box.h"
+#include "read_ahead.h"
 #include "report_progress.h"
 #include "report_text.h"
 #include "stream_analysis.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,13 +93,15 @@ private:
     MessageBoxHandler previous_;
 };
 
-void Analyse(FileReport& report, StderrMessages& messages)
+// Analyses the file from the read done ahead of it, or reads it now.
+void Analyse(FileReport& report, StderrMessages& messages, const FileRead* read)
 {
     messages.incompleteRaised = false;
     // Each row's reason is its own file's, whatever failed before it.
     lastErrorText[0] = '\0';
     currentInfo = &report.info;
-    report.result = AnalyseAviFile(report.path.c_str());
+    report.result = read ? AnalyseAviFileFrom(report.path.c_str(), read->file, read->bytes())
+                         : AnalyseAviFile(report.path.c_str());
     report.reason = report.result == 0 ? std::string() : std::string(lastErrorText, strnlen(lastErrorText, sizeof lastErrorText));
     report.incomplete = messages.incompleteRaised;
 }
@@ -133,11 +137,27 @@ int RunFileReport(const ReportOptions& options)
     case OutputFormat::Json: out += '['; break;
     }
 
+    // Reader threads fetch the files' first bytes ahead, at most `window`
+    // files in flight; the analysis and the output stay here, in row order.
+    std::optional<ReadAhead> ahead;
+    const std::size_t window = static_cast<std::size_t>(options.jobs) * 4;
+    std::size_t pushed = 0;
+    if (options.jobs > 1 && paths.size() > 1)
+        ahead.emplace(static_cast<std::size_t>(options.jobs), window);
+
     int writeError = 0;
     FileReport report;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         report.path = paths[i];
-        Analyse(report, messages);
+        std::optional<FileRead> read;
+        if (ahead) {
+            for (; pushed < paths.size() && pushed < i + window; ++pushed)
+                ahead->Push(paths[pushed]);
+            if (pushed == paths.size())
+                ahead->Close();
+            read = ahead->TakeNext();
+        }
+        Analyse(report, messages, read ? &*read : nullptr);
         if (report.result != 0) {
             ++failures;
             progress.Clear();

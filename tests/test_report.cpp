@@ -17,6 +17,8 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -472,6 +474,95 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
     const ReportRun help = runReport({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: kinotell-report")) << help.out;
+}
+
+// A folder of every kind of file the report meets, more of them than the
+// readers hold in flight, and the paths to give besides it.
+std::vector<std::string> mixedFolder(const riff::TempDir& tmp)
+{
+    const char* videos[] = {"XVID", "DIVX", "MJPG", "ZZZZ"};
+    for (int i = 0; i < 40; ++i)
+        tmp.write("mixed/film" + std::to_string(i) + ".avi", riff::typicalAvi(videos[i % 4], i % 3 ? 0x0055 : 0x7777));
+    tmp.write("mixed/video only.avi", riff::aviFile({riff::videoStreamList(riff::videoHeader("DX50"))}));
+    tmp.write("mixed/truncated.avi", truncatedAvi());
+    tmp.write("mixed/sub/deeper.AVI", riff::typicalAvi("H264", 0x00FF));
+    tmp.write("mixed/notes.avi", riff::Bytes{'n', 'o', 't', 'e', 's'});
+    tmp.write("mixed/empty.avi", riff::Bytes{});
+    const std::string locked = tmp.write("mixed/locked.avi", riff::typicalAvi()).string();
+    std::filesystem::permissions(locked, std::filesystem::perms::none); // unreadable unless root
+    const std::string fifo = (tmp.path() / "fifo.avi").string();
+    mkfifo(fifo.c_str(), 0600); // never readable as a file, not even for root
+    return {(tmp.path() / "mixed").string(), fifo, (tmp.path() / "gone.avi").string()};
+}
+
+TEST_F(ReportTest, everyJobCountGivesTheBytesAndStatusOfOneAtATime)
+{
+    const std::vector<std::string> paths = mixedFolder(tmp);
+    const std::vector<std::vector<std::string>> formats = {
+        {"--format", "table", "-v"}, {"--format", "csv"}, {"--format", "json"}, {"-r", "--format", "json"}};
+    for (const auto& format : formats) {
+        std::vector<std::string> args = format;
+        args.insert(args.end(), paths.begin(), paths.end());
+        std::vector<std::string> oneArgs = {"--jobs", "1"};
+        oneArgs.insert(oneArgs.end(), args.begin(), args.end());
+        const ReportRun one = runReport(oneArgs);
+        EXPECT_EQ(one.status, 1);
+        EXPECT_NE(one.err.find("Opening error -1 for " + paths[2] + " : Error on opening\n"), std::string::npos);
+        for (const char* jobs : {"2", "3", "16", "64"}) {
+            SCOPED_TRACE(format.back() + std::string(" --jobs ") + jobs);
+            std::vector<std::string> manyArgs = {"--jobs", jobs};
+            manyArgs.insert(manyArgs.end(), args.begin(), args.end());
+            const ReportRun many = runReport(manyArgs);
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_EQ(many.out, one.out);
+            EXPECT_EQ(many.err, one.err);
+        }
+    }
+    EXPECT_EQ(runReport({"--format", "json", paths[0]}).out, runReport({"-j1", "--format", "json", paths[0]}).out)
+        << "the default reads in parallel and gives the same report";
+}
+
+TEST_F(ReportTest, filesDeletedDuringTheRunNeitherCrashNorHangIt)
+{
+    constexpr int count = 3000;
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back(write("many/f" + std::to_string(10000 + i) + ".avi", riff::typicalAvi()));
+    riff::TempDir outputs;
+    const std::string outPath = (outputs.path() / "out").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string many = dir() + "many";
+    std::vector<char*> argv{const_cast<char*>(KINOTELL_REPORT_BINARY), const_cast<char*>("--jobs"),
+                            const_cast<char*>("8"), const_cast<char*>("--format"), const_cast<char*>("json"),
+                            const_cast<char*>(many.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KINOTELL_REPORT_BINARY, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Every other file goes, from the last backwards, while the report reads.
+    for (int i = count - 1; i >= 0; i -= 2)
+        std::filesystem::remove(files[static_cast<std::size_t>(i)]);
+
+    int wstatus = 0;
+    pid_t waited = 0;
+    for (int tick = 0; tick < 600 && (waited = waitpid(pid, &wstatus, WNOHANG)) == 0; ++tick)
+        usleep(100'000);
+    if (waited == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        FAIL() << "the report hung";
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "signal " << WTERMSIG(wstatus);
+    EXPECT_LE(WEXITSTATUS(wstatus), 1);
+    const QJsonArray rows = parseJsonArray(readFile(outPath));
+    EXPECT_LE(rows.size(), count);
+    EXPECT_GE(rows.size(), count / 2);
+    for (const auto& row : rows) {
+        const QJsonObject o = row.toObject();
+        EXPECT_TRUE(o["result"].toInt() == 0 || o["reason"].toString() == "Error on opening") << o["path"].toString().toStdString();
+    }
 }
 
 TEST(ReportInventory, theBinaryListsWhatTheRealBackendHas)

@@ -1,0 +1,98 @@
+#pragma once
+// Reading the start of files ahead of their analysis, on a bounded pool of
+// threads, for folders on slow disks and network shares where each file
+// costs a round trip. The threads only fetch bytes (ReadFileStart); the
+// reads are taken in the order the paths were given, on one thread, and
+// analysed there.
+//
+//     ReadAhead ahead(8, 64);
+//     ahead.Push(path);                // from a walk, any thread
+//     ahead.Close();                   // no more paths
+//     while (auto read = ahead.TakeNext())
+//         Analyse(read->path, read->file, read->bytes());
+//
+// At most `window` files are read but not yet taken: memory stays bounded
+// whatever the number of paths.
+
+#include "file_read.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+inline constexpr std::size_t readAheadBytes = 12288;
+
+// One file's start as a reader thread saw it: path, the outcome of its one
+// open-read-close, and the bytes read.
+struct FileRead {
+    std::string path;
+    FileStart file;
+    std::unique_ptr<std::array<std::uint8_t, readAheadBytes>> buffer;
+
+    std::span<const std::uint8_t> bytes() const
+    {
+        return buffer ? std::span<const std::uint8_t>(buffer->data(), file.n) : std::span<const std::uint8_t>();
+    }
+};
+
+class ReadAhead {
+public:
+    // threads >= 1 reader threads; window >= threads.
+    ReadAhead(std::size_t threads, std::size_t window);
+    // Stops and joins the readers (see Stop).
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Appends a path to read. Waits while maxQueued paths are queued and not
+    // taken (0: no limit), so that a walk does not run far ahead.
+    // False once stopped.
+    bool Push(std::string path, std::size_t maxQueued = 0);
+    // No more paths will come.
+    void Close();
+    // Reads not yet started are dropped, readers end after their current
+    // read, Push returns at once and false, and takers get nothing. A thread
+    // that pushes must be joined after Stop and before the object goes.
+    void Stop();
+
+    // The next path's read, once it is done; nothing once the paths are
+    // closed and all taken.
+    std::optional<FileRead> TakeNext();
+
+    // The read of `path` if it is among the next `lookAhead` paths: the
+    // paths before it are dropped. Nothing (and nothing dropped) when it is
+    // not there, or when the paths were closed without it. Waits for the
+    // next path to be pushed (or the paths to be closed) and for the read.
+    std::optional<FileRead> TakeIfAhead(const std::string& path, std::size_t lookAhead);
+
+private:
+    enum class State { Queued, Reading, Done };
+    struct Entry {
+        State state = State::Queued;
+        FileRead read;
+    };
+
+    void ReaderLoop();
+    FileRead PopFront(std::unique_lock<std::mutex>& lock);
+
+    const std::size_t window_;
+    std::mutex mutex_;
+    std::condition_variable work_;  // readers: a path to read, or stop
+    std::condition_variable done_;  // the taker: a read done, a path pushed or closed
+    std::condition_variable space_; // a pusher: room in the queue
+    std::deque<Entry> entries_;     // from the next path to take
+    std::size_t firstNumber_ = 0;   // how many paths were taken or dropped before entries_
+    std::size_t nextToRead_ = 0;    // index into entries_ of the first queued path
+    bool closed_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> readers_;
+};

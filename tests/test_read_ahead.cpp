@@ -1,0 +1,99 @@
+#include "read_ahead.h"
+#include "riff_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Text(const FileRead& read)
+{
+    return std::string(read.bytes().begin(), read.bytes().end());
+}
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        return tmp.write(name, riff::Bytes(text.begin(), text.end())).string();
+    }
+
+    riff::TempDir tmp;
+};
+
+TEST_F(ReadAheadTest, readsComeInTheOrderOfThePathsWithTheirBytesOrTheirError)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 50; ++i)
+        paths.push_back(write("f" + std::to_string(i), "file " + std::to_string(i)));
+    paths.insert(paths.begin() + 7, (tmp.path() / "missing").string());
+    paths.push_back(tmp.path().string()); // a directory
+
+    ReadAhead ahead(4, 8);
+    std::thread walk([&] {
+        for (const std::string& path : paths)
+            ahead.Push(path, 3);
+        ahead.Close();
+    });
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::optional<FileRead> read = ahead.TakeNext();
+        ASSERT_TRUE(read) << i;
+        EXPECT_EQ(read->path, paths[i]);
+        if (i == 7) {
+            EXPECT_EQ(read->file.error, fileReadNotFound);
+        } else if (i + 1 == paths.size()) {
+            EXPECT_EQ(read->file.error, fileReadIsDirectory);
+        } else {
+            EXPECT_EQ(read->file.error, fileReadOk);
+            EXPECT_EQ(Text(*read), "file " + std::to_string(i < 7 ? i : i - 1));
+            EXPECT_EQ(read->file.fileLength, read->file.n);
+        }
+    }
+    EXPECT_FALSE(ahead.TakeNext());
+    walk.join();
+}
+
+TEST_F(ReadAheadTest, takingAPathAheadDropsThoseBeforeItAndAnAbsentPathDropsNothing)
+{
+    const std::string a = write("a", "A"), b = write("b", "B"), c = write("c", "C"), d = write("d", "D");
+    ReadAhead ahead(2, 4);
+    for (const std::string& path : {a, b, c, d})
+        ahead.Push(path);
+    ahead.Close();
+
+    EXPECT_FALSE(ahead.TakeIfAhead(write("x", "X"), 10)) << "not among the paths";
+    EXPECT_FALSE(ahead.TakeIfAhead(d, 2)) << "beyond the look-ahead";
+    const std::optional<FileRead> readC = ahead.TakeIfAhead(c, 10);
+    ASSERT_TRUE(readC);
+    EXPECT_EQ(Text(*readC), "C");
+    const std::optional<FileRead> next = ahead.TakeNext();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->path, d) << "a and b were dropped";
+    EXPECT_FALSE(ahead.TakeIfAhead(a, 10));
+}
+
+TEST_F(ReadAheadTest, stoppingWithReadsNotTakenAndAWalkWaitingForRoomEndsCleanly)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i)
+        paths.push_back(write("f" + std::to_string(i), "x"));
+    ReadAhead ahead(3, 6);
+    int pushed = 0;
+    std::thread walk([&] {
+        for (const std::string& path : paths)
+            pushed += ahead.Push(path, 5) ? 1 : 0; // waits once five wait, until stopped
+    });
+    ASSERT_TRUE(ahead.TakeNext());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ahead.Stop();
+    walk.join();
+    EXPECT_EQ(pushed, 6);
+    EXPECT_FALSE(ahead.TakeNext());
+    EXPECT_FALSE(ahead.TakeIfAhead(paths[1], 10));
+}
+
+} // namespace
