@@ -12,6 +12,16 @@ if(KINOTELL_SANITIZE)
   target_link_options(kinotell_common INTERFACE ${_san})
 endif()
 
+option(KINOTELL_TSAN "Build with ThreadSanitizer (not together with KINOTELL_SANITIZE)" OFF)
+if(KINOTELL_TSAN)
+  if(KINOTELL_SANITIZE)
+    message(FATAL_ERROR "KINOTELL_TSAN and KINOTELL_SANITIZE cannot be combined")
+  endif()
+  set(_tsan -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(kinotell_common INTERFACE ${_tsan})
+  target_link_options(kinotell_common INTERFACE ${_tsan})
+endif()
+
 # kinotell_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
 # QT tests run under Qt's offscreen platform.
 function(kinotell_add_test name)

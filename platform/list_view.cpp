@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 // ---------------------------------------------------------------------------
@@ -212,6 +213,8 @@ TListView::~TListView()
 {
     // Rows go before the model they are shown through.
     setModel(nullptr);
+    for (TListItem* row : items_)
+        delete row;
     items_.clear();
 }
 
@@ -260,7 +263,8 @@ TListItem* TListView::addItem()
     const int row = count();
     item->index_ = row;
     model_->beginInsertRows({}, row, row);
-    items_.push_back(std::move(owned));
+    items_.push_back(item);
+    owned.release(); // the list owns it now
     model_->endInsertRows();
     if (sortType_ != TSortType::stNone) {
         if (unplaced_)
@@ -275,7 +279,7 @@ TListItem* TListView::item(int index) const
 {
     if (index < 0 || index >= count())
         return nullptr;
-    return items_[static_cast<std::size_t>(index)].get();
+    return items_[static_cast<std::size_t>(index)];
 }
 
 void TListView::deleteItem(int index)
@@ -287,7 +291,7 @@ void TListView::deleteItem(int index)
         doomed->setSelected(false);
     const int row = indexOf(doomed);
     model_->beginRemoveRows({}, row, row);
-    auto owned = std::move(items_[static_cast<std::size_t>(row)]);
+    std::unique_ptr<TListItem> owned(items_[static_cast<std::size_t>(row)]);
     items_.erase(items_.begin() + row);
     if (unplaced_ == doomed)
         unplaced_ = nullptr;
@@ -300,7 +304,10 @@ void TListView::clear()
     if (TListItem* current = selected())
         current->setSelected(false);
     model_->beginResetModel();
-    auto doomed = std::move(items_);
+    std::vector<std::unique_ptr<TListItem>> doomed;
+    doomed.reserve(items_.size());
+    for (TListItem* row : items_)
+        doomed.emplace_back(row);
     items_.clear();
     unplaced_ = nullptr;
     ordered_ = true;
@@ -350,8 +357,8 @@ void TListView::resort(TListItem* item)
 
     const int from = indexOf(item);
     const int last = count() - 1;
-    const bool afterPrevious = from == 0 || !captionLess(item, items_[static_cast<std::size_t>(from - 1)].get());
-    const bool beforeNext = from == last || !captionLess(items_[static_cast<std::size_t>(from + 1)].get(), item);
+    const bool afterPrevious = from == 0 || !captionLess(item, items_[static_cast<std::size_t>(from - 1)]);
+    const bool beforeNext = from == last || !captionLess(items_[static_cast<std::size_t>(from + 1)], item);
     if (afterPrevious && beforeNext)
         return;
 
@@ -361,7 +368,7 @@ void TListView::resort(TListItem* item)
     while (low < high) {
         const int middle = low + (high - low) / 2;
         const int at = middle < from ? middle : middle + 1;
-        if (captionLess(item, items_[static_cast<std::size_t>(at)].get()))
+        if (captionLess(item, items_[static_cast<std::size_t>(at)]))
             high = middle;
         else
             low = middle + 1;
@@ -369,17 +376,21 @@ void TListView::resort(TListItem* item)
     moveRow(from, low);
 }
 
+// The rows between are shifted by one with a single memmove of pointers:
+// with many rows this is most of what adding a row costs.
 void TListView::moveRow(int from, int to)
 {
     if (from == to)
         return;
     model_->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-    const auto begin = items_.begin();
+    TListItem** rows = items_.data();
+    TListItem* moving = rows[from];
     if (to > from)
-        std::rotate(begin + from, begin + from + 1, begin + to + 1);
+        std::memmove(rows + from, rows + from + 1, static_cast<std::size_t>(to - from) * sizeof *rows);
     else
-        std::rotate(begin + to, begin + from, begin + from + 1);
-    items_[static_cast<std::size_t>(to)]->index_ = to;
+        std::memmove(rows + to + 1, rows + to, static_cast<std::size_t>(from - to) * sizeof *rows);
+    rows[to] = moving;
+    moving->index_ = to;
     model_->endMoveRows();
 }
 
@@ -395,7 +406,7 @@ void TListView::sortAll()
         rowsBefore.push_back(item(index.row()));
 
     std::stable_sort(items_.begin(), items_.end(),
-                     [](const auto& a, const auto& b) { return captionLess(a.get(), b.get()); });
+                     captionLess);
     renumber(0, count() - 1);
 
     QModelIndexList after;
@@ -411,7 +422,7 @@ void TListView::sortAll()
 int TListView::indexOf(const TListItem* item) const
 {
     const int hint = item->index_;
-    if (hint >= 0 && hint < count() && items_[static_cast<std::size_t>(hint)].get() == item)
+    if (hint >= 0 && hint < count() && items_[static_cast<std::size_t>(hint)] == item)
         return hint;
     renumber(0, count() - 1);
     return item->index_;

@@ -157,7 +157,7 @@ private:
     void selectionChangedBy(const QItemSelection& selected, const QItemSelection& deselected);
 
     ListViewModel* model_;
-    std::vector<std::unique_ptr<TListItem>> items_;
+    std::vector<TListItem*> items_; // owned: deleted with their row
     TSortType sortType_ = TSortType::stNone;
     const TImageList* smallImages_ = nullptr;
     // While sorted, every row but `unplaced_` (added and not yet given a
