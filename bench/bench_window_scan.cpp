@@ -29,7 +29,7 @@
 namespace {
 
 constexpr const char* usageText =
-    "usage: bench_window_scan [--files N[,N...]]\n"
+    "usage: bench_window_scan [--files N[,N...]] [--runs N]\n"
     "       bench_window_scan --scan DIR\n"
     "       bench_window_scan --screenshot OUT.png\n"
     "\n"
@@ -37,6 +37,7 @@ constexpr const char* usageText =
     "                      temporary directory, analyse each with AnalyseAviFile,\n"
     "                      then scan the directory with the window's \"Select\"; prints\n"
     "                      both rates and the cost per file (10000)\n"
+    "  --runs N            scans per count; the median is printed (3)\n"
     "  --scan DIR          scan the *.avi files of DIR once with \"Select\" and print\n"
     "                      \"scan seconds: S\" (bench_cold_and_network uses it)\n"
     "  --screenshot OUT    a small tree, one row selected, and each page and dialog\n"
@@ -170,7 +171,7 @@ int ScanOnce(const std::string& dir)
     return 0;
 }
 
-int Bench(int count)
+int Bench(int count, int runs)
 {
     riff::TempDir dir;
     const auto paths = WriteFiles(dir, count, false);
@@ -189,7 +190,16 @@ int Bench(int count)
     form.show();
     QApplication::processEvents();
 
-    const ScanTimes scan = ScanIntoWindow(form, (dir.path() / "films").string());
+    // The scan is repeated on an emptied list and the median taken.
+    std::vector<double> scanSeconds;
+    ScanTimes scan;
+    for (int run = 0; run < runs; ++run) {
+        PressSelect(form, (dir.path() / "nowhere" / "none.avi").string(), false); // empties the list, untimed
+        QApplication::processEvents();
+        scan = ScanIntoWindow(form, (dir.path() / "films").string());
+        scanSeconds.push_back(scan.seconds);
+    }
+    const bench::Spread spread = bench::SpreadOf(scanSeconds);
 
     const auto emptyStart = Clock::now();
     PressSelect(form, (dir.path() / "nowhere" / "none.avi").string(), false);
@@ -199,8 +209,8 @@ int Bench(int count)
                 scan.rows);
     std::printf("AnalyseAviFile alone:  %.3f s, %.0f files/s, %.1f us per file\n", analysisSeconds,
                 count / analysisSeconds, analysisSeconds / count * 1e6);
-    std::printf("window scan (Select):  %.3f s, %.0f files/s, %.1f us per file\n", scan.seconds, count / scan.seconds,
-                scan.seconds / count * 1e6);
+    std::printf("window scan (Select):  %.3f s median of %d (%.3f to %.3f), %.0f files/s, %.1f us per file\n",
+                spread.median, runs, spread.min, spread.max, count / spread.median, spread.median / count * 1e6);
     std::printf("emptying the list:     %.3f s\n\n", emptySeconds);
     return 0;
 }
@@ -215,6 +225,7 @@ int main(int argc, char* argv[])
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<int> counts = {10000};
+    int runs = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -230,6 +241,10 @@ int main(int argc, char* argv[])
             return Screenshot(value);
         if (arg == "--scan")
             return ScanOnce(value);
+        if (arg == "--runs") {
+            runs = bench::PositiveArgument("bench_window_scan", "--runs", value);
+            continue;
+        }
         if (arg != "--files") {
             std::fprintf(stderr, "bench_window_scan: unknown option %s\n%s", arg.c_str(), usageText);
             return 2;
@@ -237,6 +252,6 @@ int main(int argc, char* argv[])
         counts = bench::PositiveListArgument("bench_window_scan", "--files", value);
     }
     for (const int count : counts)
-        Bench(count);
+        Bench(count, runs);
     return 0;
 }

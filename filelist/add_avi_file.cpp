@@ -56,6 +56,11 @@ int SupportImageIndex(const AviInfo& info)
 
 void AddAviFile(const char* path)
 {
+    AddAviFile(path, nullptr);
+}
+
+void AddAviFile(const char* path, const FileRead* readAhead)
+{
     const AviInfoAllocator allocator = CurrentAllocator();
     AviInfoRecord record(allocator.allocate(), AviInfoRelease{allocator.release});
     if (!record) {
@@ -64,7 +69,7 @@ void AddAviFile(const char* path)
     }
     currentInfo = record.get();
 
-    const int code = AnalyseAviFile(path);
+    const int code = readAhead ? AnalyseAviFileFrom(path, readAhead->file, readAhead->bytes()) : AnalyseAviFile(path);
     if (code != 0)
         ShowMessage("Opening error " + std::to_string(code) + " for " + path + " : " + FieldText(lastErrorText));
 

@@ -3,6 +3,7 @@
 // and a row that owns the file's record.
 
 #include "avi_info.h"
+#include "read_ahead.h"
 
 #include <memory>
 
@@ -28,6 +29,9 @@ using AviInfoRecord = std::unique_ptr<AviInfo, AviInfoRelease>;
 // failed analysis is reported in a box first and still gets its row; a
 // failed allocation is reported and adds nothing.
 void AddAviFile(const char* path);
+// The same, analysing the file's start as read ahead of it when readAhead
+// is given (a read of this path), else reading the file now.
+void AddAviFile(const char* path, const FileRead* readAhead);
 
 // The picture of ImageList1 for a record's two support flags: 1 both
 // installed, 3 only video, 2 only audio, 0 neither.

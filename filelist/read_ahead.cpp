@@ -38,10 +38,14 @@ bool ReadAhead::Push(std::string path, std::size_t maxQueued)
         return false;
     if (closed_)
         return true;
+    const bool wasEmpty = entries_.empty();
     entries_.push_back(Entry{State::Queued, FileRead{std::move(path), {}, nullptr}});
+    const bool readable = nextToRead_ + 1 == entries_.size() && nextToRead_ < window_;
     lock.unlock();
-    work_.notify_one();
-    done_.notify_all();
+    if (readable)
+        work_.notify_one();
+    if (wasEmpty)
+        done_.notify_all(); // a taker may wait for a path to come
     return true;
 }
 
@@ -65,45 +69,71 @@ void ReadAhead::ReaderLoop()
         Entry& claimed = entries_[number - firstNumber_];
         claimed.state = State::Reading;
         const std::string path = claimed.read.path;
-        lock.unlock();
+        ReadClaimed(lock, number, path);
+    }
+}
 
-        // Read outside the lock into a buffer of this read's own.
-        auto buffer = std::unique_ptr<std::array<std::uint8_t, readAheadBytes>>(
-            new (std::nothrow) std::array<std::uint8_t, readAheadBytes>);
-        FileStart file;
-        if (buffer)
-            file = ReadFileStart(path.c_str(), buffer->data(), buffer->size());
-        else
-            file.error = fileReadOther;
-
-        lock.lock();
-        // Entries before it may have been taken meanwhile, never this one:
-        // only entries whose read is done leave the queue.
-        Entry& entry = entries_[number - firstNumber_];
-        entry.read.file = file;
-        entry.read.buffer = std::move(buffer);
-        entry.state = State::Done;
+// Reads the claimed entry `number` outside the lock, into a buffer of its
+// own. Entries before it may be taken meanwhile, never this one: only
+// entries whose read is done leave the queue.
+void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path)
+{
+    lock.unlock();
+    auto buffer = std::unique_ptr<std::array<std::uint8_t, readAheadBytes>>(
+        new (std::nothrow) std::array<std::uint8_t, readAheadBytes>);
+    FileStart file;
+    if (buffer)
+        file = ReadFileStart(path.c_str(), buffer->data(), buffer->size());
+    else
+        file.error = fileReadOther;
+    lock.lock();
+    Entry& entry = entries_[number - firstNumber_];
+    entry.read.file = file;
+    entry.read.buffer = std::move(buffer);
+    entry.state = State::Done;
+    if (number == firstNumber_) // takers wait for the first entry only
         done_.notify_all();
+}
+
+// The taker reads the first entry itself when no reader has started it:
+// on a warm cache that is quicker than waking a reader and waiting for it.
+void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
+{
+    for (;;) {
+        done_.wait(lock, [&] { return stopping_ || entries_.front().state != State::Reading; });
+        if (stopping_ || entries_.front().state == State::Done)
+            return;
+        const std::string path = entries_.front().read.path;
+        entries_.front().state = State::Reading;
+        ++nextToRead_; // the first entry was the first queued one
+        ReadClaimed(lock, firstNumber_, path);
     }
 }
 
 FileRead ReadAhead::PopFront(std::unique_lock<std::mutex>& lock)
 {
+    const bool claimed = entries_.front().state != State::Queued;
     FileRead read = std::move(entries_.front().read);
     entries_.pop_front();
     ++firstNumber_;
-    --nextToRead_;
+    if (claimed)
+        --nextToRead_;
+    const bool readable = nextToRead_ < entries_.size() && nextToRead_ < window_;
     lock.unlock();
-    work_.notify_all(); // the window moved on: one more path may be read
-    space_.notify_all();
+    if (readable)
+        work_.notify_one(); // the window moved on: one more path may be read
+    space_.notify_one();
     return read;
 }
 
 std::optional<FileRead> ReadAhead::TakeNext()
 {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return stopping_ || (entries_.empty() ? closed_ : entries_.front().state == State::Done); });
-    if (stopping_ || entries_.empty() || entries_.front().state != State::Done)
+    done_.wait(lock, [&] { return stopping_ || closed_ || !entries_.empty(); });
+    if (stopping_ || entries_.empty())
+        return std::nullopt;
+    WaitForFront(lock);
+    if (stopping_)
         return std::nullopt;
     return PopFront(lock);
 }
@@ -121,14 +151,16 @@ std::optional<FileRead> ReadAhead::TakeIfAhead(const std::string& path, std::siz
     if (at == reach)
         return std::nullopt;
     // Drop what came before it (each once its read is done), then take it.
-    for (std::size_t i = 0; i <= at; ++i) {
-        done_.wait(lock, [&] { return stopping_ || entries_.front().state == State::Done; });
+    for (std::size_t i = 0; i < at; ++i) {
+        // Not read yet: dropped unread. Being read: dropped once read.
+        done_.wait(lock, [&] { return stopping_ || entries_.front().state != State::Reading; });
         if (stopping_)
             return std::nullopt;
-        if (i < at) {
-            PopFront(lock);
-            lock.lock();
-        }
+        PopFront(lock);
+        lock.lock();
     }
+    WaitForFront(lock);
+    if (stopping_)
+        return std::nullopt;
     return PopFront(lock);
 }

@@ -82,6 +82,8 @@ private:
     };
 
     void ReaderLoop();
+    void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path);
+    void WaitForFront(std::unique_lock<std::mutex>& lock);
     FileRead PopFront(std::unique_lock<std::mutex>& lock);
 
     const std::size_t window_;

@@ -2,15 +2,135 @@
 
 #include "add_avi_file.h"
 #include "directory_scan.h"
+#include "message_box.h"
+#include "read_ahead.h"
 #include "tform1.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEvent>
 
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Reader threads fetch the first bytes of the files the scan will add next:
+// a walk of its own lists the same tree ahead of the scan and hands the
+// paths to the readers. The scan itself is unchanged: it lists, adds one
+// file at a time and takes a file's bytes from the readers when they have
+// them. A file the readers did not see (the tree changed between the two
+// listings) is read by the scan as before. A file changed after its read
+// ahead gets the row of the state that was read: bytes and length come
+// from one open of the file, so a row never mixes two states.
+class ScanReadAhead {
+public:
+    static constexpr std::size_t readers = 16;
+    static constexpr std::size_t inFlight = 64;
+    static constexpr std::size_t walkLead = 256; // paths listed ahead of the scan, at most
+
+    ScanReadAhead(std::string dir, bool recurse)
+        : ahead_(readers, inFlight), walk_([this, dir = std::move(dir), recurse] {
+              ScanDirectoryWith(dir, recurse, [this](const std::string& path) { ahead_.Push(path, walkLead); });
+              ahead_.Close();
+          })
+    {
+    }
+    ~ScanReadAhead()
+    {
+        ahead_.Stop();
+        walk_.join();
+    }
+    ScanReadAhead(const ScanReadAhead&) = delete;
+    ScanReadAhead& operator=(const ScanReadAhead&) = delete;
+
+    std::optional<FileRead> Take(const std::string& path) { return ahead_.TakeIfAhead(path, walkLead); }
+
+private:
+    ReadAhead ahead_;
+    std::thread walk_;
+};
+
+// While a selection runs: a busy cursor (an arrow over its message boxes),
+// and the window repainted every so often, so that it is not taken for
+// hung; user input waits until the selection ends, and so does a request
+// to close the window.
+class BusySelection : public QObject {
+public:
+    explicit BusySelection(QWidget* window)
+        : window_(window), previousBoxes_(SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+              QApplication::setOverrideCursor(Qt::ArrowCursor);
+              ShowThrough(request);
+              QApplication::restoreOverrideCursor();
+          }))
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        window_->installEventFilter(this);
+        sinceRepaint_.start();
+    }
+    ~BusySelection() override
+    {
+        window_->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        SetMessageBoxHandler(std::move(previousBoxes_));
+    }
+    BusySelection(const BusySelection&) = delete;
+    BusySelection& operator=(const BusySelection&) = delete;
+
+    void KeepPainting()
+    {
+        if (sinceRepaint_.elapsed() < repaintEveryMs)
+            return;
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceRepaint_.restart();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr qint64 repaintEveryMs = 100;
+
+    void ShowThrough(const MessageBoxRequest& request)
+    {
+        if (previousBoxes_) {
+            previousBoxes_(request);
+            return;
+        }
+        // No box bound: the platform's own fallback.
+        MessageBoxHandler none = SetMessageBoxHandler({});
+        ShowMessageBox(request.kind, request.text);
+        SetMessageBoxHandler(std::move(none));
+    }
+
+    QWidget* window_;
+    MessageBoxHandler previousBoxes_;
+    QElapsedTimer sinceRepaint_;
+};
+
+BusySelection* busy = nullptr; // the selection running, if any
+
+} // namespace
 
 void ScanDirectory(const char* dir, int recurse)
 {
-    ScanDirectoryWith(dir, recurse != 0, [](const std::string& path) { AddAviFile(path.c_str()); });
+    ScanReadAhead ahead(dir, recurse != 0);
+    ScanDirectoryWith(dir, recurse != 0, [&](const std::string& path) {
+        if (busy)
+            busy->KeepPainting();
+        const std::optional<FileRead> read = ahead.Take(path);
+        AddAviFile(path.c_str(), read ? &*read : nullptr);
+    });
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/)
@@ -22,6 +142,11 @@ void TForm1::Button1Click(QObject* /*Sender*/)
     if (!OpenDialog1->Execute())
         return;
 
+    BusySelection selection(this);
+    busy = &selection;
+    struct Done {
+        ~Done() { busy = nullptr; }
+    } done;
     if (!ChScanDir->isChecked()) {
         AddAviFile(OpenDialog1->FileName.c_str());
         return;

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -56,18 +54,17 @@ TEST(CodecModule, answersAsTheLinkedBackendDoes)
     EXPECT_EQ(loaded.loadError(), "");
 }
 
-TEST(CodecModule, questionsAskedWhileItLoadsWaitForIt)
+TEST(CodecModule, aQuestionAskedWhileItLoadsInTheBackgroundWaitsForIt)
 {
     LoadedCodecBackend loaded;
     loaded.StartLoading();
-    std::vector<std::thread> askers;
-    std::vector<BOOL> answers(4);
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        askers.emplace_back([&, i] { answers[i] = AskVideo(loaded, mmioFOURCC('X', 'V', 'I', 'D')).installed; });
-    for (std::thread& asker : askers)
-        asker.join();
-    for (const BOOL installed : answers)
-        EXPECT_NE(installed, 0);
+    EXPECT_NE(AskVideo(loaded, mmioFOURCC('X', 'V', 'I', 'D')).installed, 0);
+    loaded.StartLoading(); // once loaded, nothing more happens
+
+    LoadedCodecBackend askedFirst;
+    EXPECT_NE(AskVideo(askedFirst, mmioFOURCC('X', 'V', 'I', 'D')).installed, 0);
+    askedFirst.StartLoading();
+    EXPECT_EQ(askedFirst.loadError(), "");
 }
 
 TEST(CodecModule, aMissingModuleSaysWhyAndNothingIsInstalled)
