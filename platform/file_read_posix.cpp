@@ -1,4 +1,5 @@
 #include "file_read.h"
+#include "posix_error.h"
 
 #include <cerrno>
 
@@ -6,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-int FromErrno(int code)
+int FileReadErrorFromErrno(int code)
 {
     switch (code) {
     case ENOENT:
@@ -33,6 +32,8 @@ int FromErrno(int code)
     }
 }
 
+namespace {
+
 int KindError(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -53,20 +54,35 @@ FileStart Failed(int error)
 
 } // namespace
 
+// What the path is, found before anything is opened: stat opens nothing, so
+// a FIFO or a device is refused without blocking or side effects. Then the
+// open itself does not follow a link where lstat saw none, and fstat must
+// find the very file that stat saw, or something was swapped in between.
 FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity)
 {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return Failed(FromErrno(errno));
+    struct stat seen {};
+    if (lstat(path, &seen) != 0)
+        return Failed(FileReadErrorFromErrno(errno));
+    const bool link = S_ISLNK(seen.st_mode);
+    if (link && stat(path, &seen) != 0)
+        return Failed(FileReadErrorFromErrno(errno));
+    if (!S_ISREG(seen.st_mode))
+        return Failed(KindError(seen.st_mode));
+
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        const int error = errno;
+        return Failed(error == ELOOP && !link ? fileReadChanged : FileReadErrorFromErrno(error));
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
-        const int error = FromErrno(errno);
+        const int error = FileReadErrorFromErrno(errno);
         close(fd);
         return Failed(error);
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino || !S_ISREG(st.st_mode)) {
         close(fd);
-        return Failed(KindError(st.st_mode));
+        return Failed(fileReadChanged);
     }
     ssize_t got;
     do

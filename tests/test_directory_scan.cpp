@@ -72,7 +72,7 @@ TEST_F(DirectoryScanTest, filesComeBeforeSubdirectoriesAndEachSubtreeIsFinishedF
     EXPECT_EQ(scan(dir(), false), std::vector<std::string>{dir() + "a.avi"});
 }
 
-TEST_F(DirectoryScanTest, recursionEntersOnlyPlainDirectoriesAndAddsOnlyPlainFiles)
+TEST_F(DirectoryScanTest, recursionEntersPlainAndReadOnlyDirectoriesAndAddsOnlyPlainFiles)
 {
     file("Upper.AVI");
     file(".hidden.avi");
@@ -89,7 +89,8 @@ TEST_F(DirectoryScanTest, recursionEntersOnlyPlainDirectoriesAndAddsOnlyPlainFil
     std::vector<std::string> added = scan(dir(), true);
     fs::permissions(dir() + "rodir", fs::perms::owner_all);
     std::sort(added.begin(), added.end());
-    const std::vector<std::string> expected{dir() + "Upper.AVI", dir() + "shortcut.avi", dir() + "x.avi/inside.avi"};
+    const std::vector<std::string> expected{dir() + "Upper.AVI", dir() + "rodir/r.avi", dir() + "shortcut.avi",
+                                            dir() + "x.avi/inside.avi"};
     EXPECT_EQ(added, expected);
 }
 
