@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace riff;
 
@@ -224,6 +226,34 @@ TEST_F(AviReaderTest, somethingOtherThanARegularFileFailsAsNotOpenedWithoutBlock
         EXPECT_TRUE(IsZero(&record, sizeof record));
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AviReaderTest, whatIsNotARegularFileIsNeverOpened)
+{
+    // Opening a FIFO or a device can block or have effects: the watch sees
+    // every open of the FIFO, through the link too.
+    const std::string fifo = (dir.path() / "pipe.avi").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = (dir.path() / "link.avi").string();
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+
+    for (const std::string& p : {fifo, link}) {
+        EXPECT_EQ(ReadAviHeaders(p.c_str()), -1);
+        EXPECT_EQ(lastOpenError, fileReadIsFifo);
+    }
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    close(watch);
+
+    // A link to a regular file is read as the file.
+    const std::string film = dir.write("film.avi", typicalAvi()).string();
+    const std::string filmLink = (dir.path() / "film-link.avi").string();
+    ASSERT_EQ(symlink(film.c_str(), filmLink.c_str()), 0);
+    EXPECT_EQ(ReadAviHeaders(filmLink.c_str()), 0);
+    EXPECT_EQ(lastOpenError, fileReadOk);
 }
 
 TEST_F(AviReaderTest, bytesReadEarlierAreAnalysedLikeAFreshRead)
