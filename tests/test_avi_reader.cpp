@@ -371,16 +371,18 @@ TEST(AviHeaderScan, findsEachStreamHeaderWhetherOrNotTheWriterPaddedWhatCameBefo
     const Bytes videoStrh = chunk("strh", strhData(videoHeader()));
 
     const ShapeCase cases[] = {
-        {"87-byte video format and its pad byte", avi({hdrl({streamList(videoHeader("FMP4"), mpeg4Format), audioList()}), moviList()}),
-            0, "vidsauds- a1 0 85 0"},
+        {"87-byte video format and its pad byte",
+            avi({hdrl({streamList(videoHeader("FMP4"), mpeg4Format), audioList()}), moviList()}), 0,
+            "vidsauds- a1 0 85 0"},
         {"5-byte stream title and its pad byte",
             avi({hdrl({streamList(videoHeader(), bitmap, {paddedChunk("strn", title)}), audioList()}), moviList()}), 0,
             "vidsauds- a1 0 85 0"},
         {"5-byte stream title, not padded",
-            avi({hdrl({list("strl", {videoStrh, chunk("strf", bitmap), chunk("strn", title)}), audioList()}), moviList()}),
+            avi({hdrl({list("strl", {videoStrh, chunk("strf", bitmap), chunk("strn", title)}), audioList()}),
+                moviList()}),
             0, "vidsauds- a1 0 85 0"},
-        {"2-byte chunk before the header list", avi({chunk("JUNK", repeat(0, 2)), hdrl({video, audioList()}), moviList()}),
-            0, "vidsauds- a1 0 85 0"},
+        {"2-byte chunk before the header list",
+            avi({chunk("JUNK", repeat(0, 2)), hdrl({video, audioList()}), moviList()}), 0, "vidsauds- a1 0 85 0"},
         {"1-byte chunk and its pad byte between the stream lists",
             avi({hdrl({video, paddedChunk("JUNK", repeat(0, 1)), audioList(), audioList(1)}), moviList()}), 0,
             "vidsaudsauds a2 0 85 1"},
