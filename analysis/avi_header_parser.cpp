@@ -11,6 +11,9 @@ constexpr FOURCC riffTag = mmioFOURCC('R', 'I', 'F', 'F');
 constexpr FOURCC aviTag = mmioFOURCC('A', 'V', 'I', ' ');
 constexpr FOURCC audsTag = mmioFOURCC('a', 'u', 'd', 's');
 constexpr FOURCC vidsTag = mmioFOURCC('v', 'i', 'd', 's');
+// The two identifiers the scan searches the bytes for.
+constexpr std::string_view strhId = "strh";
+constexpr std::string_view moviId = "movi";
 
 constexpr std::size_t scanStart = 12;
 constexpr std::size_t streamHeaderBytes = 56;
@@ -144,8 +147,8 @@ int ScanStreamHeaders(std::span<const std::uint8_t> window, AviInfo& record)
     // both have their stream headers found. Sizes are used as stored. The
     // next "movi" stays valid until the scan moves past it, so that each
     // byte is searched about once.
-    std::size_t nextStrh = text.find("strh", scanStart);
-    std::size_t nextMovi = text.find("movi", scanStart);
+    std::size_t nextStrh = text.find(strhId, scanStart);
+    std::size_t nextMovi = text.find(moviId, scanStart);
     while (nextStrh < nextMovi) {
         const std::size_t pos = nextStrh;
         // A header is seen when its size and at least one byte of its data
@@ -186,8 +189,8 @@ int ScanStreamHeaders(std::span<const std::uint8_t> window, AviInfo& record)
         // Where the format ends only "movi" is looked for.
         const std::size_t formatEnd = formatData + formatSize;
         if (nextMovi < formatEnd)
-            nextMovi = text.find("movi", formatEnd);
-        nextStrh = text.find("strh", formatEnd + 1);
+            nextMovi = text.find(moviId, formatEnd);
+        nextStrh = text.find(strhId, formatEnd + 1);
     }
     return found > 0 ? aviHeadersOk : aviNoStreams;
 }
