@@ -47,7 +47,7 @@
 // deep it goes lists an open directory instead of a path:
 //
 //     FindDirectory* top = OpenFindDirectory("/some/dir/", &error);
-//     for (int done = findfirstin(top, "*.*", &block, FA_DIREC); ...)
+//     for (int done = findfirstin(top, 10, "*.*", &block, FA_DIREC); ...)
 //         if (block.ff_attrib == FA_DIREC)
 //             remember(block.ff_name, block.ff_identity);
 //     FindDirectory* sub = EnterFindDirectory(top, name, identity, &error);
