@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace riff;
 
@@ -185,7 +191,6 @@ TEST_F(AviReaderTest, eachFailureGivesItsCodeAndReasonAndRecordsNothing)
         {"RIFF cut before its form", cat({fourcc("RIFF"), le32(2), le16(0)}), -4, "Not an AVI file"},
         {"just the 12 bytes of the RIFF header", riffFile("AVI ", {}), -5, "No streams"},
         {"movi before any stream header", avi({moviList(), hdrl({videoList()})}), -5, "No streams"},
-        {"strh off the 4-byte grid", avi({chunk("JUNK", repeat(0, 2)), hdrl({videoList()})}), -5, "No streams"},
         {"strh whose size is cut off", avi({fourcc("strh"), le16(56)}), -5, "No streams"},
         {"strh with no data byte read", avi({chunk("strh", {})}), -5, "No streams"},
     };
@@ -224,6 +229,71 @@ TEST_F(AviReaderTest, somethingOtherThanARegularFileFailsAsNotOpenedWithoutBlock
         EXPECT_TRUE(IsZero(&record, sizeof record));
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AviReaderTest, whatIsNotARegularFileIsNeverOpened)
+{
+    // Opening a FIFO or a device can block or have effects: the watch sees
+    // every open of the FIFO, through the link too.
+    const std::string fifo = (dir.path() / "pipe.avi").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = (dir.path() / "link.avi").string();
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+
+    for (const std::string& p : {fifo, link}) {
+        EXPECT_EQ(ReadAviHeaders(p.c_str()), -1);
+        EXPECT_EQ(lastOpenError, fileReadIsFifo);
+    }
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    close(watch);
+
+    // A link to a regular file is read as the file.
+    const std::string film = dir.write("film.avi", typicalAvi()).string();
+    const std::string filmLink = (dir.path() / "film-link.avi").string();
+    ASSERT_EQ(symlink(film.c_str(), filmLink.c_str()), 0);
+    EXPECT_EQ(ReadAviHeaders(filmLink.c_str()), 0);
+    EXPECT_EQ(lastOpenError, fileReadOk);
+}
+
+TEST_F(AviReaderTest, aLinkSwitchedToAFifoWhileBeingOpenedNeverOpensIt)
+{
+    const std::string film = dir.write("film.avi", typicalAvi()).string();
+    const std::string fifo = (dir.path() / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string clip = (dir.path() / "clip.avi").string();
+    const std::string other = (dir.path() / "other").string();
+    ASSERT_EQ(symlink(film.c_str(), clip.c_str()), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), other.c_str()), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread switcher([&] {
+        while (!stop)
+            renameat2(AT_FDCWD, clip.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    int read = 0, changed = 0;
+    for (int i = 0; i < 50000; ++i) {
+        std::memset(&record, 0, sizeof record);
+        const int result = ReadAviHeaders(clip.c_str());
+        read += result == 0;
+        changed += lastOpenError == fileReadChanged;
+        ASSERT_TRUE(result == 0 || lastOpenError == fileReadIsFifo || lastOpenError == fileReadChanged)
+            << result << " " << FileReadErrorText(lastOpenError);
+    }
+    stop = true;
+    switcher.join();
+
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    close(watch);
+    RecordProperty("read", read);
+    RecordProperty("changed", changed);
 }
 
 TEST_F(AviReaderTest, bytesReadEarlierAreAnalysedLikeAFreshRead)
@@ -327,7 +397,7 @@ struct ShapeCase {
     const char* summary;
 };
 
-TEST(AviHeaderScan, followsTheGridAsTheFileLaysItOut)
+TEST(AviHeaderScan, readsEachShapeAsTheFileLaysItOut)
 {
     const Bytes format19 = cat({waveFormatData({}), repeat(0, 1)}); // tag 85
     Bytes format16 = waveFormatData({});
@@ -350,7 +420,7 @@ TEST(AviHeaderScan, followsTheGridAsTheFileLaysItOut)
         {"odd format size, no pad byte", avi({hdrl({audioListWithFormat(format19), audioList(1)})}), 0,
             "audsauds- a2 85 1 0"},
         {"odd format size with a pad byte", avi({hdrl({audioListWithFormat(format19), repeat(0, 1), audioList(1)})}), 0,
-            "auds-- a1 85 0 0"},
+            "audsauds- a2 85 1 0"},
         {"grid restarts after a 42-byte format", avi({hdrl({videoList(42), audioList()})}), 0, "vidsauds- a1 0 85 0"},
         {"strh right at the end of a format is not seen",
             avi({hdrl({videoStrh, chunk("strf", repeat(0, 40)), audioStrh, pcmFormat})}), 0, "vids-- a0 0 0 0"},
@@ -384,6 +454,92 @@ TEST(AviHeaderScan, followsTheGridAsTheFileLaysItOut)
         EXPECT_EQ(parse.result, c.result);
         EXPECT_FALSE(parse.incomplete);
         EXPECT_EQ(Summary(record), c.summary);
+    }
+}
+
+// Layouts of other writers: whatever an odd-sized chunk before it does to
+// the alignment, the second stream header is found.
+TEST(AviHeaderScan, findsEachStreamHeaderWhetherOrNotTheWriterPaddedWhatCameBefore)
+{
+    const Bytes mpeg4Format = cat({bitmapInfoData(320, 240, "FMP4"), repeat(0x01, 47)}); // 87 bytes with its setup data
+    const Bytes title = cat({fourcc("Main"), repeat(0, 1)});                             // 5 bytes with its zero
+    const Bytes bitmap = bitmapInfoData(320, 240, "XVID");
+    const Bytes video = videoList();
+    const Bytes videoStrh = chunk("strh", strhData(videoHeader()));
+
+    const ShapeCase cases[] = {
+        {"87-byte video format and its pad byte",
+            avi({hdrl({streamList(videoHeader("FMP4"), mpeg4Format), audioList()}), moviList()}), 0,
+            "vidsauds- a1 0 85 0"},
+        {"5-byte stream title and its pad byte",
+            avi({hdrl({streamList(videoHeader(), bitmap, {paddedChunk("strn", title)}), audioList()}), moviList()}), 0,
+            "vidsauds- a1 0 85 0"},
+        {"5-byte stream title, not padded",
+            avi({hdrl({list("strl", {videoStrh, chunk("strf", bitmap), chunk("strn", title)}), audioList()}),
+                moviList()}),
+            0, "vidsauds- a1 0 85 0"},
+        {"2-byte chunk before the header list",
+            avi({chunk("JUNK", repeat(0, 2)), hdrl({video, audioList()}), moviList()}), 0, "vidsauds- a1 0 85 0"},
+        {"1-byte chunk and its pad byte between the stream lists",
+            avi({hdrl({video, paddedChunk("JUNK", repeat(0, 1)), audioList(), audioList(1)}), moviList()}), 0,
+            "vidsaudsauds a2 0 85 1"},
+        // Padding dense with an identifier's first letters, at an odd offset.
+        {"3 KB of 's' and 'm' padding before the audio stream list",
+            avi({hdrl({video, paddedChunk("JUNK", repeat('s', 3001)), paddedChunk("JUNK", repeat('m', 1999)),
+                       audioList()}),
+                moviList()}),
+            0, "vidsauds- a1 0 85 0"},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AviInfo record{};
+        const std::vector<std::uint8_t> window(c.bytes);
+        const AviHeaderParse parse = ParseAviHeaderWindow(window, window.size(), record);
+        EXPECT_EQ(parse.result, c.result);
+        EXPECT_EQ(Summary(record), c.summary);
+    }
+}
+
+TEST(AviHeaderScan, moviOffTheGridEndsTheScanToo)
+{
+    // The stream list behind the movi list stands back on the grid.
+    AviInfo record{};
+    const Bytes bytes = avi({hdrl({videoList()}), chunk("JUNK", repeat(0, 2)), moviList(), chunk("JUNK", repeat(0, 2)),
+        hdrl({audioList()})});
+    ASSERT_EQ(ParseAviHeaderWindow(bytes, bytes.size(), record).result, 0);
+    EXPECT_EQ(Summary(record), "vids-- a0 0 0 0");
+}
+
+struct FormatFrameCase {
+    const char* name;
+    Bytes bytes;
+    LONG known;
+    LONG width;
+    LONG height;
+};
+
+TEST(AviHeaderScan, keepsTheFrameSizeFromTheFormatOfAFirstVideoStream)
+{
+    const Bytes videoStrh = chunk("strh", strhData(videoHeader()));
+    const Bytes bitmap = bitmapInfoData(160, static_cast<std::uint32_t>(-120), "XVID");
+    const Bytes first12(bitmap.begin(), bitmap.begin() + 12);
+    const Bytes first11(bitmap.begin(), bitmap.begin() + 11);
+    const FormatFrameCase cases[] = {
+        {"bitmap header of a top-down picture", avi({hdrl({streamList(videoHeader(), bitmap), audioList()})}), 1, 160,
+            -120},
+        {"format of 12 bytes", avi({videoStrh, chunk("strf", first12)}), 1, 160, -120},
+        {"format of 11 bytes", avi({videoStrh, paddedChunk("strf", first11)}), 0, 0, 0},
+        {"format cut off by the end of the bytes read", avi({videoStrh, chunkWithSize("strf", 40, first11)}), 0, 0, 0},
+        {"first stream is audio", avi({hdrl({audioList(), streamList(videoHeader(), bitmap)})}), 0, 0, 0},
+    };
+    for (const FormatFrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AviInfo record{};
+        const std::vector<std::uint8_t> window(c.bytes);
+        ASSERT_EQ(ParseAviHeaderWindow(window, window.size(), record).result, 0);
+        EXPECT_EQ(record.videoFormatFrame.known, c.known);
+        EXPECT_EQ(record.videoFormatFrame.width, c.width);
+        EXPECT_EQ(record.videoFormatFrame.height, c.height);
     }
 }
 
