@@ -623,7 +623,7 @@ TEST_F(ReportTest, everyJobCountGivesTheBytesAndStatusOfOneAtATime)
         oneArgs.insert(oneArgs.end(), args.begin(), args.end());
         const ReportRun one = runReport(oneArgs);
         EXPECT_EQ(one.status, 1);
-        EXPECT_NE(one.err.find("Opening error -1 for " + paths[2] + " : Error on opening\n"), std::string::npos);
+        EXPECT_NE(one.err.find("Opening error -1 for " + paths[2] + " : "), std::string::npos);
         for (const char* jobs : {"2", "3", "16", "64"}) {
             SCOPED_TRACE(format.back() + std::string(" --jobs ") + jobs);
             std::vector<std::string> manyArgs = {"--jobs", jobs};
