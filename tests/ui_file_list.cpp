@@ -7,10 +7,12 @@
 #include "riff_builder.h"
 #include "ui_test_helpers.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -46,6 +48,21 @@ std::vector<std::string> Relative(const std::vector<std::string>& paths, const f
         result.push_back(fs::path(path).lexically_relative(base).string());
     return result;
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -218,6 +235,101 @@ private slots:
         QCOMPARE(form->LV->count(), 4);
         QVERIFY(rowsAtEachBox[0] <= 1);
         QCOMPARE(rowsAtEachBox[1], 3);
+    }
+
+    // The scan reads files ahead of their turn. A file replaced meanwhile
+    // gets the row of one of its two states: the old one (codecs, icon, no
+    // warning) or the new one (other codecs, shorter than its header says,
+    // so warned about), never the bytes of one with the length of the other.
+    void fileReplacedDuringTheScanGetsTheRowOfOneState()
+    {
+        riff::TempDir dir;
+        const auto fails = P(dir.write("films/fails.avi", VideoOnlyAvi(kXvid)));
+        std::vector<std::string> targets;
+        for (int i = 0; i < 150; ++i) // more than the readers hold in flight
+            targets.push_back(P(dir.write("films/t" + std::to_string(i) + ".avi", riff::typicalAvi(kXvid, kMp3))));
+        riff::Bytes replacement = riff::typicalAvi(kCvid, kWma);
+        const riff::Bytes claimed = riff::le32(static_cast<std::uint32_t>(replacement.size() - 8 + 1000));
+        std::copy(claimed.begin(), claimed.end(), replacement.begin() + 4);
+        MainWindow form;
+        BoxRecorder boxes;
+        bool replaced = false;
+        boxes.onBox = [&](const MessageBoxRequest& box) {
+            if (replaced || box.text.find(fails) == std::string::npos)
+                return;
+            replaced = true;
+            QTest::qSleep(50); // the readers get ahead meanwhile
+            for (const std::string& target : targets) {
+                const std::string next = target + ".next";
+                dir.write(fs::path(next).lexically_relative(dir.path()).string(), replacement);
+                fs::rename(next, target);
+            }
+        };
+        ScriptedOpenDialog dialog;
+
+        PressSelect(*form, dialog, fails, true);
+
+        QVERIFY(replaced);
+        QCOMPARE(form->LV->count(), 151);
+        const std::vector<std::string> texts = boxes.texts();
+        for (int i = 0; i < form->LV->count(); ++i) {
+            const std::vector<std::string> row = Row(*form->LV, i);
+            if (row[0] == fails)
+                continue;
+            const bool warned = std::count(texts.begin(), texts.end(), row[0] + " is incomplete (too small)") == 1;
+            const auto* info = static_cast<const AviInfo*>(form->LV->item(i)->data());
+            if (row[1] == VideoName(kXvid)) {
+                QVERIFY2(!warned, row[0].c_str());
+                QCOMPARE(std::string(info->videoFourCC), std::string(kXvid));
+                QCOMPARE(form->LV->item(i)->imageIndex(), 1);
+            } else {
+                QCOMPARE(row[1], VideoName(kCvid));
+                QVERIFY2(warned, row[0].c_str());
+                QCOMPARE(std::string(info->videoFourCC), std::string(kCvid));
+                QCOMPARE(form->LV->item(i)->imageIndex(), 0);
+            }
+        }
+    }
+
+    // A selection keeps the window painted under a busy cursor (an arrow
+    // over its boxes) and refuses to close until it ends.
+    void longSelectionIsBusyKeepsPaintingAndDoesNotClose()
+    {
+        riff::TempDir dir;
+        for (int i = 0; i < 8; ++i)
+            dir.write("films/f" + std::to_string(i) + ".avi", riff::typicalAvi());
+        const auto fails = P(dir.write("films/fails.avi", VideoOnlyAvi(kXvid)));
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        BoxRecorder boxes;
+        std::vector<int> cursorAtBox;
+        boxes.onBox = [&](const MessageBoxRequest&) {
+            cursorAtBox.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
+        };
+        std::vector<int> cursorAtRow;
+        bool closed = false;
+        const auto connection = connect(form->LV, &TListView::inserted, this, [&](TListItem*) {
+            cursorAtRow.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
+            QTest::qSleep(40); // a slow share
+            if (cursorAtRow.size() == 4)
+                closed = form->close();
+        });
+        PaintCounter paints(form->LV->viewport());
+        ScriptedOpenDialog dialog;
+
+        PressSelect(*form, dialog, fails, true);
+        const int paintsDuringSelection = paints.count;
+        disconnect(connection);
+
+        QCOMPARE(form->LV->count(), 9);
+        QCOMPARE(cursorAtRow, std::vector<int>(9, Qt::WaitCursor));
+        QCOMPARE(cursorAtBox, std::vector<int>{Qt::ArrowCursor});
+        QVERIFY(paintsDuringSelection > 0);
+        QVERIFY(!closed);
+        QVERIFY(form->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(form->close());
     }
 
     void scanFollowsTheDirectoryRules_data()
