@@ -49,6 +49,7 @@ constexpr const char* usageText =
     "  --network-runs N   timed runs per tool, network case (3)\n"
     "  --latency-us N     wait per open and per read on the network case (1000)\n"
     "  --case NAME        warm, cold or network; repeat to run several (all)\n"
+    "  --jobs N,...       also time kinotell-report --jobs N for each N (none)\n"
     "  --report PATH      the kinotell-report to time (this build's)\n"
     "  --window PATH      the bench_window_scan to time the window with (this build's)\n"
     "  --dir DIR          write the files below DIR, an empty or new directory, and keep them\n"
@@ -93,6 +94,8 @@ bool AcceptsJobs(const std::string& report)
     return bench::RunQuiet({report, "--help"}, true).output.find("--jobs") != std::string::npos;
 }
 
+std::vector<int> extraJobs; // --jobs
+
 std::vector<Tool> Tools(const std::string& floor, const std::string& report, const std::string& window,
                         const fs::path& dir, bool withWindow)
 {
@@ -101,6 +104,9 @@ std::vector<Tool> Tools(const std::string& floor, const std::string& report, con
     if (AcceptsJobs(report)) {
         tools.push_back({"kinotell-report --jobs 1", {report, "--jobs", "1", "--format", "json", dir.string()}});
         tools.push_back({"kinotell-report (default jobs)", {report, "--format", "json", dir.string()}});
+        for (const int jobs : extraJobs)
+            tools.push_back({"kinotell-report --jobs " + std::to_string(jobs),
+                             {report, "--jobs", std::to_string(jobs), "--format", "json", dir.string()}});
     } else {
         tools.push_back({"kinotell-report (no --jobs)", {report, "--format", "json", dir.string()}});
     }
@@ -265,6 +271,8 @@ int main(int argc, char** argv)
         else if (arg == "--case" && (std::strcmp(value, "warm") == 0 || std::strcmp(value, "cold") == 0 ||
                                      std::strcmp(value, "network") == 0))
             cases.emplace_back(value);
+        else if (arg == "--jobs")
+            extraJobs = bench::PositiveListArgument(program, "--jobs", value);
         else if (arg == "--report")
             report = value;
         else if (arg == "--window")

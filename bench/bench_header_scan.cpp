@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string_view>
 #include <vector>
 
 using namespace riff;
@@ -47,8 +48,17 @@ double NanosecondsPerScan(const Bytes& bytes)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        const bool help = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h";
+        std::fputs("usage: bench_header_scan\n"
+                   "\n"
+                   "Times the header scan alone over windows in memory whose header lists carry\n"
+                   "10 KB of padding. Takes no options.\n",
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     std::mt19937 random(14);
     Bytes noise(paddingBytes);
     for (auto& b : noise)
