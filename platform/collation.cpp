@@ -33,3 +33,8 @@ int lstrcmpA(const char* a, const char* b)
     const QString right = QString::fromUtf8(b ? b : "");
     return collator().compare(left, right);
 }
+
+QCollatorSortKey CollationKey(const char* text)
+{
+    return collator().sortKey(QString::fromUtf8(text ? text : ""));
+}

@@ -10,4 +10,12 @@
 
 // Negative when a sorts before b, 0 when they are equal, positive otherwise.
 // A null pointer counts as the empty text.
+
+#include <QCollatorSortKey>
+
 int lstrcmpA(const char* a, const char* b);
+
+// The text's key under the same collation: two keys compare (with
+// QCollatorSortKey::compare) as lstrcmpA compares their texts, only faster,
+// for a list that compares each row many times.
+QCollatorSortKey CollationKey(const char* text);

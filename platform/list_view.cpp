@@ -145,6 +145,7 @@ int TListItem::index() const
 void TListItem::setCaption(std::string text)
 {
     caption_ = std::move(text);
+    sortKey_ = CollationKey(caption_.c_str());
     owner_->rowChanged(this, TItemChange::ctText, owner_->sortType() != TSortType::stNone);
 }
 
@@ -184,11 +185,11 @@ void TListItem::setSelected(bool selected)
 // ---------------------------------------------------------------------------
 // TListView
 
-namespace {
-bool captionLess(const TListItem* a, const TListItem* b)
+bool TListView::captionLess(const TListItem* a, const TListItem* b)
 {
+    if (a->sortKey_ && b->sortKey_)
+        return a->sortKey_->compare(*b->sortKey_) < 0;
     return lstrcmpA(a->caption().c_str(), b->caption().c_str()) < 0;
-}
 }
 
 TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new ListViewModel(this))

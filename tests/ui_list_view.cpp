@@ -88,6 +88,17 @@ private slots:
         QVERIFY(lstrcmpA(nullptr, "") == 0);
     }
 
+    void collationKeysCompareAsTheTexts()
+    {
+        const char* texts[] = {"", "a", "A", "b", "e", "\xc3\xa9", "E", "co-op", "coop", "co'op", "co op",
+                               "file10.avi", "file9.avi", "\xff\xfe.avi", "\xef\xbf\xbd.avi", "z"};
+        const auto sign = [](int v) { return (v > 0) - (v < 0); };
+        for (const char* a : texts)
+            for (const char* b : texts)
+                QVERIFY2(sign(CollationKey(a).compare(CollationKey(b))) == sign(lstrcmpA(a, b)),
+                         (std::string(a) + " / " + b).c_str());
+    }
+
     void insertEventComesInsideTheAddBeforeTheCaption()
     {
         TListView list;
