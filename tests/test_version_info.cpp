@@ -73,7 +73,13 @@ TEST(VersionInfo, readsTheResourceOfPe32AndPe32PlusImages)
     for (const bool pe32Plus : {false, true}) {
         for (const bool otherResourcesFirst : {false, true}) {
             SCOPED_TRACE(testing::Message() << "pe32Plus " << pe32Plus << ", others first " << otherResourcesFirst);
-            const auto path = dir.write("codec.dll", pe::image(TypicalResource(), {pe32Plus, otherResourcesFirst}));
+            // The second layout also names the version resource and lists it in two languages.
+            const pe::ImageOptions options{.pe32Plus = pe32Plus,
+                                           .otherResourcesFirst = otherResourcesFirst,
+                                           .languages = otherResourcesFirst ? std::vector<std::uint16_t>{0x407, 0x409}
+                                                                            : std::vector<std::uint16_t>{0x409},
+                                           .namedVersion = otherResourcesFirst};
+            const auto path = dir.write("codec.dll", pe::image(TypicalResource(), options));
             DWORD handle = 7;
             EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &handle), TypicalResource().size());
             EXPECT_EQ(handle, 0u);
