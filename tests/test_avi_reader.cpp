@@ -205,14 +205,40 @@ TEST_F(AviReaderTest, somethingOtherThanARegularFileFailsAsNotOpenedWithoutBlock
     const std::string directory = (dir.path() / "folder.avi").string();
     ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
 
-    for (const std::string& p : {(dir.path() / "missing.avi").string(), fifo, directory, std::string("/dev/null")}) {
-        SCOPED_TRACE(p);
+    const struct {
+        std::string path;
+        int openError;
+    } cases[] = {
+        {(dir.path() / "missing.avi").string(), fileReadNotFound},
+        {(dir.path() / "missing" / "clip.avi").string(), fileReadNotFound},
+        {fifo, fileReadIsFifo},
+        {directory, fileReadIsDirectory},
+        {"/dev/null", fileReadIsDevice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         std::strcpy(lastErrorText, "previous reason");
-        EXPECT_EQ(ReadAviHeaders(p.c_str()), -1);
+        EXPECT_EQ(ReadAviHeaders(c.path.c_str()), -1);
         EXPECT_STREQ(lastErrorText, "Error on opening");
+        EXPECT_EQ(lastOpenError, c.openError) << FileReadErrorText(lastOpenError);
         EXPECT_TRUE(IsZero(&record, sizeof record));
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AviReaderTest, bytesReadEarlierAreAnalysedLikeAFreshRead)
+{
+    const Bytes typical = typicalAvi();
+    const FileStart start{fileReadOk, typical.size(), typical.size() + 1000};
+    EXPECT_EQ(ReadAviHeadersFrom("early.avi", start, typical), 0);
+    EXPECT_EQ(Summary(record), "vidsauds- a1 0 85 0");
+    ASSERT_EQ(boxes.size(), 0u); // longer than its RIFF size: no warning
+
+    std::memset(&record, 0, sizeof record);
+    EXPECT_EQ(ReadAviHeadersFrom("early.avi", {fileReadAccessDenied, 0, 0}, {}), -1);
+    EXPECT_STREQ(lastErrorText, "Error on opening");
+    EXPECT_EQ(lastOpenError, fileReadAccessDenied);
+    EXPECT_TRUE(IsZero(&record, sizeof record));
 }
 
 struct WarningCase {
