@@ -13,6 +13,7 @@
 #include "fake_codec_backend.h"
 #include "file_report.h"
 #include "message_box.h"
+#include "scratch_files.h"
 #include "stream_analysis.h"
 
 #include <QByteArray>
@@ -21,14 +22,11 @@
 #include <QJsonObject>
 #include <QString>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,12 +43,6 @@ Setup& setup()
 {
     static Setup instance;
     return instance;
-}
-
-void RemoveDirectory()
-{
-    std::error_code error;
-    std::filesystem::remove_all(setup().dir, error);
 }
 
 std::string_view BufferText(const char* buffer, std::size_t size) { return {buffer, strnlen(buffer, size)}; }
@@ -193,12 +185,7 @@ void CheckTable(const FileReport& report, bool verbose)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Setup& s = setup();
-    std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "kinotell-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    s.dir = pattern;
-    std::atexit(RemoveDirectory);
+    s.dir = MakeScratchDirectory();
 
     // Installed: two video codecs and two audio tags; some of the texts the
     // backend gives hold control characters, as a hostile driver's might.
@@ -226,9 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FileReport report;
     report.path = s.dir + "/" + name;
-    std::FILE* file = std::fopen(report.path.c_str(), "wb");
-    if (!file || std::fwrite(contents.data(), 1, contents.size(), file) != contents.size() || std::fclose(file) != 0)
-        std::abort();
+    WriteScratchFile(report.path, contents);
 
     s.fake.calls.clear();
     lastErrorText[0] = '\0';

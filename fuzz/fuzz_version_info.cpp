@@ -8,17 +8,14 @@
 // and queries the blocks made from them, whole and cut to the 4096 bytes the
 // codec page reads.
 
+#include "scratch_files.h"
 #include "version_info.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,21 +85,12 @@ std::string& DriverFile()
     return path;
 }
 
-void RemoveDriverFile() { std::remove(DriverFile().c_str()); }
-
-void WriteDriverFile(std::span<const std::uint8_t> bytes)
-{
-    std::FILE* file = std::fopen(DriverFile().c_str(), "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
-        std::abort(); // the run cannot go on without its file
-}
-
 // The file-reading path gives what the in-memory lookup gives: the same size
 // and, for a block of that size and of the codec page's 4096 bytes, the same
 // bytes.
 void CompareWithFile(std::span<const std::uint8_t> image, std::span<const std::uint8_t> resource)
 {
-    WriteDriverFile(image);
+    WriteScratchFile(DriverFile(), image);
     const char* path = DriverFile().c_str();
     DWORD handle = 1;
     const DWORD size = GetFileVersionInfoSizeA(path, &handle);
@@ -123,10 +111,7 @@ void CompareWithFile(std::span<const std::uint8_t> image, std::span<const std::u
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::error_code error;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path(error);
-    DriverFile() = (dir / ("kinotell-fuzz-driver-" + std::to_string(getpid()) + ".dll")).string();
-    std::atexit(RemoveDriverFile);
+    DriverFile() = MakeScratchDirectory() + "/codec.dll";
     return 0;
 }
 

@@ -40,6 +40,11 @@ int main(int argc, char** argv)
     Bytes incomplete = typicalAvi("XVID", 0x0001);
     incomplete.resize(incomplete.size() - 20);
     const Bytes videoOnly = aviFile({videoStreamList(videoHeader("DIV3"))});
+    // The stream headers at the end of the reader's 12288-byte window, the
+    // audio format cut by it.
+    const Bytes streams = list("hdrl", {videoStreamList(videoHeader("XVID")), audioStreamList(audioHeader(), {})});
+    const std::size_t junk = 12288 + 10 - riffFile("AVI ", {chunk("JUNK", {}), streams}).size();
+    const Bytes windowEnd = riffFile("AVI ", {chunk("JUNK", repeat(0, junk)), streams});
 
     const std::vector<std::pair<const char*, Bytes>> seeds = {
         {"typical", Input("a.avi", typicalAvi(), true)},
@@ -49,6 +54,7 @@ int main(int argc, char** argv)
         {"not-riff", Input("text.avi", Bytes{'n', 'o', 't', ' ', 'a', 'v', 'i'}, false)},
         {"pcm", Input("pcm.avi", typicalAvi("dib ", 0x0001), true)},
         {"zero-handler", Input("z.avi", typicalAvi(std::string(4, '\0'), 0x0055), false)},
+        {"window-end", Input("w.avi", windowEnd, true)},
     };
     for (const auto& [name, bytes] : seeds) {
         std::ofstream out(dir / name, std::ios::binary);
