@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -477,13 +478,12 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
 
 // Runs the binary with standard output on a terminal (a pseudo-terminal in
 // raw mode, so that the bytes read are the bytes written).
-std::string runReportOnTerminal(const std::vector<std::string>& args)
+// Nothing when the system has no pseudo-terminal to give.
+std::optional<std::string> runReportOnTerminal(const std::vector<std::string>& args)
 {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-        return {};
-    }
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return std::nullopt;
     const std::string slavePath = ptsname(master);
     const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
     termios raw{};
@@ -530,16 +530,22 @@ TEST_F(ReportTest, nothingFromAFileReachesATerminalAsAControlSequence)
 {
     const std::string name = "evil\x1b]0;title\x07\x9b" "31m\xC2\x9B" "2J\xE0\x82\x9B.avi";
     const std::string path = write(name, riff::typicalAvi("\x9b" "2J\x1b", 0x0055));
-    for (const char* format : {"table", "csv", "json"}) {
-        const std::string shown = runReportOnTerminal({"-v", "--format", format, dir()});
-        EXPECT_NE(shown.find("evil"), std::string::npos) << format << ": " << shown;
-        EXPECT_TRUE(showsAsItIs(shown)) << format << ": " << shown;
-    }
     // A file or a pipe gets the exact bytes.
     const auto rows = parseCsv(runReport({"--format", "csv", dir()}).out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1][0], path);
-    EXPECT_EQ(rows[1][5], "\x9b" "2J\x1b");
+    const auto column = [&](const std::string& header) {
+        return rows[1].at(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), header) - rows[0].begin()));
+    };
+    EXPECT_EQ(column("path"), path);
+    EXPECT_EQ(column("video_code"), "\x9b" "2J\x1b");
+
+    for (const char* format : {"table", "csv", "json"}) {
+        const std::optional<std::string> shown = runReportOnTerminal({"-v", "--format", format, dir()});
+        if (!shown)
+            GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+        EXPECT_NE(shown->find("evil"), std::string::npos) << format << ": " << *shown;
+        EXPECT_TRUE(showsAsItIs(*shown)) << format << ": " << *shown;
+    }
 }
 
 TEST_F(ReportTest, everyFourCharacterCodeInJsonGivesBackItsBytes)
