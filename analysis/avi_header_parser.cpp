@@ -15,6 +15,36 @@ constexpr FOURCC vidsTag = mmioFOURCC('v', 'i', 'd', 's');
 constexpr std::string_view strhId = "strh";
 constexpr std::string_view moviId = "movi";
 
+// Where a four-letter tag next stands at or after from, or npos. memchr
+// finds the candidates for its first letter, which on ordinary padding
+// (zeros, random bytes) leaves nearly every byte to the library's fast
+// search. Padding dense with that letter would stop memchr at every byte,
+// so once candidates come more often than one in 64 bytes the rest is
+// compared at every byte in one plain loop.
+std::size_t FindTag(std::span<const std::uint8_t> window, std::string_view tag, std::size_t from)
+{
+    const std::uint8_t* bytes = window.data();
+    const std::size_t n = window.size();
+    std::size_t i = from;
+    for (std::size_t misses = 0; misses < 16 + (i - from) / 64; ++misses) {
+        if (i >= n)
+            return std::string_view::npos;
+        const void* hit = std::memchr(bytes + i, tag[0], n - i);
+        if (hit == nullptr)
+            return std::string_view::npos;
+        const auto pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+        if (n - pos < 4)
+            return std::string_view::npos;
+        if (std::memcmp(bytes + pos, tag.data(), 4) == 0)
+            return pos;
+        i = pos + 1;
+    }
+    for (; i + 4 <= n; ++i)
+        if (std::memcmp(bytes + i, tag.data(), 4) == 0)
+            return i;
+    return std::string_view::npos;
+}
+
 constexpr std::size_t scanStart = 12;
 constexpr std::size_t streamHeaderBytes = 56;
 constexpr std::size_t maxStreams = 3;
@@ -139,7 +169,6 @@ int ScanStreamHeaders(std::span<const std::uint8_t> window, AviInfo& record)
 {
     const ByteWindow w(window);
     const std::size_t n = w.size();
-    const std::string_view text(reinterpret_cast<const char*>(window.data()), n);
     std::size_t found = 0;
 
     // Identifiers are looked for at every byte, not by walking the RIFF
@@ -147,8 +176,8 @@ int ScanStreamHeaders(std::span<const std::uint8_t> window, AviInfo& record)
     // both have their stream headers found. Sizes are used as stored. The
     // next "movi" stays valid until the scan moves past it, so that each
     // byte is searched about once.
-    std::size_t nextStrh = text.find(strhId, scanStart);
-    std::size_t nextMovi = text.find(moviId, scanStart);
+    std::size_t nextStrh = FindTag(window, strhId, scanStart);
+    std::size_t nextMovi = FindTag(window, moviId, scanStart);
     while (nextStrh < nextMovi) {
         const std::size_t pos = nextStrh;
         // A header is seen when its size and at least one byte of its data
@@ -189,8 +218,8 @@ int ScanStreamHeaders(std::span<const std::uint8_t> window, AviInfo& record)
         // Where the format ends only "movi" is looked for.
         const std::size_t formatEnd = formatData + formatSize;
         if (nextMovi < formatEnd)
-            nextMovi = text.find(moviId, formatEnd);
-        nextStrh = text.find(strhId, formatEnd + 1);
+            nextMovi = FindTag(window, moviId, formatEnd);
+        nextStrh = FindTag(window, strhId, formatEnd + 1);
     }
     return found > 0 ? aviHeadersOk : aviNoStreams;
 }

@@ -412,6 +412,12 @@ TEST(AviHeaderScan, findsEachStreamHeaderWhetherOrNotTheWriterPaddedWhatCameBefo
         {"1-byte chunk and its pad byte between the stream lists",
             avi({hdrl({video, paddedChunk("JUNK", repeat(0, 1)), audioList(), audioList(1)}), moviList()}), 0,
             "vidsaudsauds a2 0 85 1"},
+        // Padding dense with an identifier's first letters, at an odd offset.
+        {"3 KB of 's' and 'm' padding before the audio stream list",
+            avi({hdrl({video, paddedChunk("JUNK", repeat('s', 3001)), paddedChunk("JUNK", repeat('m', 1999)),
+                       audioList()}),
+                moviList()}),
+            0, "vidsauds- a1 0 85 0"},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
