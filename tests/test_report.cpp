@@ -539,6 +539,12 @@ TEST_F(ReportTest, nothingFromAFileReachesATerminalAsAControlSequence)
     EXPECT_EQ(column("path"), path);
     EXPECT_EQ(column("video_code"), "\x9b" "2J\x1b");
 
+    // Nor through a message about an argument, which a shell pattern may have
+    // made from a file name.
+    const ReportRun usage = runReport({"--format", "x\x1b[2J\x9b", dir()});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("kinotell-report: unknown format 'x?[2J?'")) << usage.err;
+
     for (const char* format : {"table", "csv", "json"}) {
         const std::optional<std::string> shown = runReportOnTerminal({"-v", "--format", format, dir()});
         if (!shown)
