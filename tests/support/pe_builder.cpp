@@ -92,12 +92,12 @@ Bytes resourceSection(const Bytes* versionResource, const ImageOptions& options)
     append(s, {4, 0});
     append(s, utf16z(u"ICON"));
     pad(s, 8);
-    const std::size_t versionName = s.size();
-    append(s, {7, 0});
-    append(s, utf16z(u"VERSION"));
-    pad(s, 8);
-    if (options.namedVersion)
-        put32(s, names + 16, highBit | static_cast<std::uint32_t>(versionName));
+    if (options.namedVersion) {
+        put32(s, names + 16, highBit | static_cast<std::uint32_t>(s.size()));
+        append(s, {7, 0});
+        append(s, utf16z(u"VERSION"));
+        pad(s, 8);
+    }
     const std::size_t data = s.size();
     if (versionResource)
         append(s, *versionResource);
