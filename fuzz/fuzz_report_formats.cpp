@@ -10,6 +10,7 @@
 // name), the name's bytes ('/' and zero bytes become '_'), then the file.
 
 #include "avi_info.h"
+#include "avi_reader.h"
 #include "fake_codec_backend.h"
 #include "file_report.h"
 #include "message_box.h"
@@ -163,6 +164,7 @@ void CheckCsv(const FileReport& report)
         return rows[1][static_cast<std::size_t>(at - rows[0].begin())];
     };
     if (column("path") != report.path || column("reason") != report.reason
+        || column("system_reason") != report.systemReason
         || column("video_code") != BufferText(report.info.videoFourCC, sizeof report.info.videoFourCC))
         std::abort();
 }
@@ -222,6 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     currentInfo = nullptr;
     if (report.result != 0)
         report.reason = std::string(BufferText(lastErrorText, sizeof lastErrorText));
+    if (lastOpenError != fileReadOk)
+        report.systemReason = FileReadErrorText(lastOpenError);
     std::remove(report.path.c_str());
 
     CheckJson(report);
