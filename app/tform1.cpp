@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "focus_style.h"
 #include "images.h"
 #include "message_box.h"
 
@@ -29,10 +30,16 @@ void RunHandler(Handler&& handler)
     }
 }
 
+// "MS Sans Serif" where the machine has it; elsewhere a face with Arial's
+// metrics, which keeps the layout's texts within a few pixels of their
+// stored sizes (DejaVu Sans, the usual default, runs 15 % wider).
 QFont WindowFont()
 {
+    const QString original = QStringLiteral("MS Sans Serif");
+    QFont::removeSubstitutions(original);
+    QFont::insertSubstitutions(original, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setFamily(original);
     font.setPixelSize(11);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -81,7 +88,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     ImageList1 = new TImageList(16, 16, this);
     AddSupportPictures(*ImageList1);
 
-    PC = Place(new QTabWidget(this), 8, 8, 577, 377);
+    PC = Place(NewPageControl(this), 8, 8, 577, 377);
 
     PageAVI = new QWidget;
     PC->addTab(PageAVI, QStringLiteral("Multimedia Files"));
@@ -119,7 +126,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     setTabOrder(ChScanDir, ChScanRec);
     setTabOrder(ChScanRec, Button1);
     setTabOrder(Button1, LV);
-    BitBtn1->setFocus();
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : {Button1, BitBtn1, BitBtn2})
+        button->setAutoDefault(true);
+    // The keyboard starts on the page control, its focus marker shown.
+    PC->setFocus();
+    UseClassicFocus(this);
 
     // Bound last, so that building the pages raises no page change.
     connect(PC, &QTabWidget::currentChanged, this, [this] { RunHandler([this] { PCChange(PC); }); });
