@@ -1,5 +1,6 @@
 #include "focus_style.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
@@ -12,6 +13,15 @@ namespace {
 
 class ClassicFocusStyle : public QProxyStyle {
 public:
+    // The lists keep 2 pixels of room on each side of a cell's text, as the
+    // platform's lists do (the toolkit's 3 cut a four-letter code in 40 pixels).
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin && qobject_cast<const QAbstractItemView*>(widget))
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {

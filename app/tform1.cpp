@@ -5,6 +5,7 @@
 #include "message_box.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QIcon>
 #include <QPushButton>
@@ -30,16 +31,23 @@ void RunHandler(Handler&& handler)
     }
 }
 
-// "MS Sans Serif" where the machine has it; elsewhere a face with Arial's
-// metrics, which keeps the layout's texts within a few pixels of their
-// stored sizes (DejaVu Sans, the usual default, runs 15 % wider).
+// Wine's free re-creation of "MS Sans Serif" (Debian's fonts-wine) has the
+// original's metrics, so the layout's texts keep their stored sizes; font
+// configuration does not list it, so it is loaded by its path.
+constexpr const char* freeMsSansSerif = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
+// "MS Sans Serif": the machine's own where it has one, else Wine's face, else
+// a face with Arial's metrics, within a few pixels of the stored sizes
+// (DejaVu Sans, the usual default, runs 15 % wider and cuts the details lines).
 QFont WindowFont()
 {
-    const QString original = QStringLiteral("MS Sans Serif");
-    QFont::removeSubstitutions(original);
-    QFont::insertSubstitutions(original, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    const QString family = QStringLiteral("MS Sans Serif");
+    static const bool loaded = QFontDatabase::hasFamily(family)
+        || QFontDatabase::addApplicationFont(QString::fromUtf8(freeMsSansSerif)) >= 0;
+    if (!loaded && QFont::substitutes(family).isEmpty())
+        QFont::insertSubstitutions(family, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     QFont font;
-    font.setFamily(original);
+    font.setFamily(family);
     font.setPixelSize(11);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
