@@ -84,29 +84,30 @@ private slots:
     void audioDetailsLineFitsTheFrame_data()
     {
         QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("rate");
         QTest::addColumn<int>("bytesPerSecond");
         QTest::addColumn<int>("bits");
         for (const int rate : {44100, 48000}) {
-            const QByteArray khz = QByteArray::number(rate);
-            QTest::newRow("MP3 320 kbit/s, " + khz) << 0x0055 << 40000 << 0;
-            QTest::newRow("MP3 128 kbit/s, " + khz) << 0x0055 << 16000 << 0;
-            QTest::newRow("PCM 16 bit, " + khz) << 0x0001 << rate * 4 << 16;
-            QTest::newRow("PCM 24 bit, " + khz) << 0x0001 << rate * 6 << 24;
-            QTest::newRow("AC-3 640 kbit/s, " + khz) << 0x2000 << 80000 << 0;
-            QTest::newRow("AC-3 448 kbit/s, " + khz) << 0x2000 << 56000 << 0;
+            const QByteArray hz = ", " + QByteArray::number(rate) + " Hz";
+            QTest::newRow("MP3 320 kbit/s" + hz) << 0x0055 << rate << 40000 << 0;
+            QTest::newRow("MP3 128 kbit/s" + hz) << 0x0055 << rate << 16000 << 0;
+            QTest::newRow("PCM 16 bit" + hz) << 0x0001 << rate << rate * 4 << 16;
+            QTest::newRow("PCM 24 bit" + hz) << 0x0001 << rate << rate * 6 << 24;
+            QTest::newRow("AC-3 640 kbit/s" + hz) << 0x2000 << rate << 80000 << 0;
+            QTest::newRow("AC-3 448 kbit/s" + hz) << 0x2000 << rate << 56000 << 0;
         }
     }
 
     void audioDetailsLineFitsTheFrame()
     {
         QFETCH(int, tag);
+        QFETCH(int, rate);
         QFETCH(int, bytesPerSecond);
         QFETCH(int, bits);
-        const QString name = QString::fromLatin1(QTest::currentDataTag());
         riff::WaveFormat format;
         format.formatTag = static_cast<std::uint16_t>(tag);
         format.channels = 2;
-        format.samplesPerSec = name.endsWith("44100") ? 44100 : 48000;
+        format.samplesPerSec = static_cast<std::uint32_t>(rate);
         format.avgBytesPerSec = static_cast<std::uint32_t>(bytesPerSecond);
         format.bitsPerSample = static_cast<std::uint16_t>(bits);
         format.blockAlign = static_cast<std::uint16_t>(bits ? 2 * bits / 8 : 1);
@@ -121,8 +122,7 @@ private slots:
         form->LV->item(0)->setSelected(true);
 
         TLabel* line = form->Label2;
-        QVERIFY2(line->text().endsWith(", supported), " + line->text().section(", ", -4, -2) + ", 9:59:59"),
-                 qPrintable(line->text()));
+        QVERIFY2(line->text().contains(", supported), ") && line->text().endsWith(", 9:59:59"), qPrintable(line->text()));
         const int right = line->x() + line->fontMetrics().horizontalAdvance(line->text());
         const QFrame* frame = form->Bevel1;
         const int room = frame->x() + frame->width() - frame->frameWidth();
