@@ -252,7 +252,7 @@ void AppendTableRow(std::string& out, const FileReport& report, const TableLayou
 
 void AppendCsvHeader(std::string& out)
 {
-    out += "path,result,reason,incomplete,installed,"
+    out += "path,result,reason,system_reason,incomplete,installed,"
            "video_code,video_codec,video_supported,video_driver_file,width,height,frame_count,"
            "frames_per_second,video_seconds,"
            "audio_stream_count,audio_tag,audio_codec,audio_supported,audio_format,channels,"
@@ -273,6 +273,7 @@ void AppendCsvRow(std::string& out, const FileReport& report)
     field(report.path);
     number(report.result);
     field(report.reason);
+    field(report.systemReason);
     number(report.incomplete ? 1 : 0);
     field(InstalledText(info));
     field(BufferText(info.videoFourCC));
@@ -309,6 +310,7 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     }
     o.number("result", report.result);
     o.text("reason", report.reason);
+    o.text("systemReason", report.systemReason);
     o.boolean("incomplete", report.incomplete);
     o.text("installed", InstalledText(info));
     o.key("streams");

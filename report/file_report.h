@@ -11,6 +11,7 @@ struct FileReport {
     std::string path;
     int result = 0;           // AnalyseAviFile's code
     std::string reason;       // lastErrorText of a failed analysis; empty on success
+    std::string systemReason; // why the file could not be opened; empty when it was
     bool incomplete = false;  // the completeness warning was raised
     AviInfo info{};
 };

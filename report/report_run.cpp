@@ -1,15 +1,16 @@
 #include "report_run.h"
 
 #include "avi_info.h"
+#include "avi_reader.h"
 #include "collation.h"
 #include "directory_scan.h"
+#include "file_read.h"
 #include "file_report.h"
 #include "message_box.h"
 #include "report_progress.h"
 #include "report_text.h"
 #include "stream_analysis.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,21 +27,11 @@ namespace {
 constexpr std::string_view incompleteSuffix = " is incomplete (too small)";
 constexpr std::size_t outputChunk = 64 * 1024;
 
-// Why a directory cannot be listed, or 0. A directory named on the command
-// line that cannot be listed would otherwise give an empty report, which
-// reads as a directory without AVI files.
-int ListingError(const std::string& dir)
-{
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr)
-        return errno;
-    closedir(listing);
-    return 0;
-}
-
 // Every file the paths name, in the file list's order. A path that is no
 // directory is taken as a file, as the window takes a typed name. Counts the
-// named directories that cannot be listed in unlisted.
+// directories that cannot be scanned in unlisted: a named one would otherwise
+// give an empty report, which reads as a directory without AVI files, and a
+// subdirectory would lose its files without a word.
 std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine& progress, int& unlisted)
 {
     std::vector<std::string> paths;
@@ -48,17 +39,19 @@ std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine
         std::error_code error;
         if (!given.empty() && std::filesystem::is_directory(given, error)) {
             const std::string dir = given.back() == '/' ? given : given + '/';
-            if (const int listingError = ListingError(dir); listingError != 0) {
-                ++unlisted;
-                progress.Clear();
-                std::fprintf(stderr, "kinotell-report: cannot list %s: %s\n", TerminalSafe(given).c_str(),
-                             std::strerror(listingError));
-                continue;
-            }
-            ScanDirectoryWith(dir, options.recursive, [&](const std::string& path) {
-                paths.push_back(path);
-                progress.Update(paths.size(), 0, path);
-            });
+            ScanDirectoryWith(
+                dir, options.recursive,
+                [&](const std::string& path) {
+                    paths.push_back(path);
+                    progress.Update(paths.size(), 0, path);
+                },
+                [&](const std::string& failed, int reason) {
+                    ++unlisted;
+                    progress.Clear();
+                    const std::string shown = failed == dir ? given : failed.substr(0, failed.size() - 1);
+                    std::fprintf(stderr, "kinotell-report: cannot list %s: %s\n", TerminalSafe(shown).c_str(),
+                                 FileReadErrorText(reason));
+                });
         } else {
             paths.push_back(given);
         }
@@ -99,6 +92,7 @@ void Analyse(FileReport& report, StderrMessages& messages)
     currentInfo = &report.info;
     report.result = AnalyseAviFile(report.path.c_str());
     report.reason = report.result == 0 ? std::string() : std::string(lastErrorText, strnlen(lastErrorText, sizeof lastErrorText));
+    report.systemReason = lastOpenError == fileReadOk ? std::string() : FileReadErrorText(lastOpenError);
     report.incomplete = messages.incompleteRaised;
 }
 
@@ -141,8 +135,9 @@ int RunFileReport(const ReportOptions& options)
         if (report.result != 0) {
             ++failures;
             progress.Clear();
-            std::fprintf(stderr, "Opening error %d for %s : %s\n", report.result, TerminalSafe(report.path).c_str(),
-                         TerminalSafe(report.reason).c_str());
+            const std::string why = report.systemReason.empty() ? std::string() : " (" + report.systemReason + ")";
+            std::fprintf(stderr, "Opening error %d for %s : %s%s\n", report.result, TerminalSafe(report.path).c_str(),
+                         TerminalSafe(report.reason).c_str(), why.c_str());
         }
         switch (options.format) {
         case OutputFormat::Table: AppendTableRow(out, report, layout); break;

@@ -233,7 +233,8 @@ private slots:
             << false << true << QStringList{"a.avi"};
         QTest::newRow("whole directory") << true << false << QStringList{"a.avi", "B.AVI"};
         QTest::newRow("recursive")
-            << true << true << QStringList{"a.avi", "B.AVI", "dir.avi/inner.avi", "sub/c.avi", "sub/deep/e.avi"};
+            << true << true
+            << QStringList{"a.avi", "B.AVI", "dir.avi/inner.avi", "readonly/r.avi", "sub/c.avi", "sub/deep/e.avi"};
     }
 
     void scanFollowsTheDirectoryRules()
