@@ -101,8 +101,12 @@ void Analyse(FileReport& report, StderrMessages& messages, const FileRead* read)
 }
 
 // Keeps the first write error: the analyses that follow may change errno.
-void WriteOut(std::string& text, int& writeError)
+// A terminal gets no control character from a file or its name; a file or a
+// pipe gets the exact bytes.
+void WriteOut(std::string& text, bool toTerminal, int& writeError)
 {
+    if (toTerminal)
+        text = TerminalSafeLines(text);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && writeError == 0)
         writeError = errno;
     text.clear();
@@ -169,7 +173,7 @@ int RunFileReport(const ReportOptions& options)
         }
         if (stdoutIsTerminal || out.size() >= outputChunk) {
             progress.Clear();
-            WriteOut(out, writeError);
+            WriteOut(out, stdoutIsTerminal, writeError);
         }
         progress.Update(i + 1, paths.size(), report.path);
     }
@@ -177,7 +181,7 @@ int RunFileReport(const ReportOptions& options)
     if (options.format == OutputFormat::Json)
         out += "\n]\n";
     progress.Clear();
-    WriteOut(out, writeError);
+    WriteOut(out, stdoutIsTerminal, writeError);
     if (std::fflush(stdout) != 0 && writeError == 0)
         writeError = errno;
     if (writeError != 0) {

@@ -22,6 +22,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -679,6 +680,118 @@ TEST_F(ReportTest, filesDeletedDuringTheRunNeitherCrashNorHangIt)
         const QJsonObject o = row.toObject();
         EXPECT_TRUE(o["result"].toInt() == 0 || o["reason"].toString() == "Error on opening") << o["path"].toString().toStdString();
     }
+}
+
+// Runs the binary with standard output on a terminal (a pseudo-terminal in
+// raw mode, so that the bytes read are the bytes written).
+// Nothing when the system has no pseudo-terminal to give.
+std::optional<std::string> runReportOnTerminal(const std::vector<std::string>& args)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return std::nullopt;
+    const std::string slavePath = ptsname(master);
+    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<char*> argv{const_cast<char*>(KINOTELL_REPORT_BINARY)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, KINOTELL_REPORT_BINARY, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; started && (n = read(master, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n)); // ends with EIO once the child has gone
+    if (started)
+        waitpid(pid, nullptr, 0);
+    close(master);
+    return out;
+}
+
+// Text that a terminal shows as it is: valid UTF-8 without control
+// characters, line ends apart.
+bool showsAsItIs(const std::string& text)
+{
+    const QString decoded = QString::fromUtf8(text);
+    if (decoded.toUtf8().toStdString() != text)
+        return false;
+    return std::none_of(decoded.begin(), decoded.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\n' && c != u'\r';
+    });
+}
+
+TEST_F(ReportTest, nothingFromAFileReachesATerminalAsAControlSequence)
+{
+    const std::string name = "evil\x1b]0;title\x07\x9b" "31m\xC2\x9B" "2J\xE0\x82\x9B.avi";
+    const std::string path = write(name, riff::typicalAvi("\x9b" "2J\x1b", 0x0055));
+    // A file or a pipe gets the exact bytes.
+    const auto rows = parseCsv(runReport({"--format", "csv", dir()}).out);
+    ASSERT_EQ(rows.size(), 2u);
+    const auto column = [&](const std::string& header) {
+        return rows[1].at(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), header) - rows[0].begin()));
+    };
+    EXPECT_EQ(column("path"), path);
+    EXPECT_EQ(column("video_code"), "\x9b" "2J\x1b");
+
+    // Nor through a message about an argument, which a shell pattern may have
+    // made from a file name.
+    const ReportRun usage = runReport({"--format", "x\x1b[2J\x9b", dir()});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("kinotell-report: unknown format 'x?[2J?'")) << usage.err;
+
+    for (const char* format : {"table", "csv", "json"}) {
+        const std::optional<std::string> shown = runReportOnTerminal({"-v", "--format", format, dir()});
+        if (!shown)
+            GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+        EXPECT_NE(shown->find("evil"), std::string::npos) << format << ": " << *shown;
+        EXPECT_TRUE(showsAsItIs(*shown)) << format << ": " << *shown;
+    }
+}
+
+TEST_F(ReportTest, everyFourCharacterCodeInJsonGivesBackItsBytes)
+{
+    write("a.avi", riff::typicalAvi("dib\xA0", 0x0055));
+    const QJsonArray rows = parseJsonArray(runReport({"--format", "json", dir()}).out);
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject o = rows[0].toObject();
+    const DWORD handler = 0xA0626964; // "dib\xA0"
+    EXPECT_EQ(fourccOf(o["streams"].toArray()[0].toObject()["fccHandler"]), handler);
+    EXPECT_EQ(fourccOf(o["videoFourCC"]), handler);
+    EXPECT_EQ(o["videoFourCC"], o["streams"].toArray()[0].toObject()["fccHandler"]);
+}
+
+TEST_F(ReportTest, pathsTheCollationFindsEqualHaveOneOrderWhateverOrderTheyAreNamedIn)
+{
+    std::vector<std::string> paths;
+    for (const char* name : {"caf\xE9.avi", "caf\xE8.avi", "a.avi", "a\x01.avi", "\xC3\xA9.avi", "e\xCC\x81.avi"})
+        paths.push_back(write(name, riff::typicalAvi()));
+    const auto listed = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--format", "csv"});
+        std::vector<std::string> order;
+        for (const auto& row : parseCsv(runReport(args).out))
+            order.push_back(row[0]);
+        return order;
+    };
+    const std::vector<std::string> forward = listed(paths);
+    EXPECT_EQ(listed({paths.rbegin(), paths.rend()}), forward);
+    EXPECT_EQ(listed({dir()}), forward);
+    // Each pair the collation alone cannot tell apart stands in byte order.
+    const auto at = [&](const std::string& path) { return std::find(forward.begin(), forward.end(), path) - forward.begin(); };
+    EXPECT_LT(at(paths[1]), at(paths[0]));
+    EXPECT_LT(at(paths[3]), at(paths[2]));
+    EXPECT_LT(at(paths[5]), at(paths[4]));
 }
 
 TEST(ReportInventory, theBinaryListsWhatTheRealBackendHas)
