@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -56,8 +57,9 @@ private:
 
 // While a selection runs: a busy cursor (an arrow over its message boxes),
 // and the window repainted every so often, so that it is not taken for
-// hung; user input waits until the selection ends, and so does a request
-// to close the window.
+// hung. User input waits in the toolkit's queue until the selection ends, as
+// it did while the window did not repaint; so does a request to close the
+// window, which is made again once the selection has ended.
 class BusySelection : public QObject {
 public:
     explicit BusySelection(QWidget* window)
@@ -76,6 +78,8 @@ public:
         window_->removeEventFilter(this);
         QApplication::restoreOverrideCursor();
         SetMessageBoxHandler(std::move(previousBoxes_));
+        if (closeAsked_)
+            QTimer::singleShot(0, window_, [window = window_] { window->close(); });
     }
     BusySelection(const BusySelection&) = delete;
     BusySelection& operator=(const BusySelection&) = delete;
@@ -92,6 +96,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == window_ && event->type() == QEvent::Close) {
+            closeAsked_ = true;
             event->ignore();
             return true;
         }
@@ -114,6 +119,7 @@ private:
     }
 
     QWidget* window_;
+    bool closeAsked_ = false;
     MessageBoxHandler previousBoxes_;
     QElapsedTimer sinceRepaint_;
 };

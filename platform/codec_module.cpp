@@ -127,3 +127,9 @@ std::string LoadedCodecBackend::SystemDirectory() const
     const CodecBackend* backend = Loaded();
     return backend ? backend->SystemDirectory() : std::string();
 }
+
+std::optional<DriverVersionStrings> LoadedCodecBackend::DriverVersion(std::string_view path) const
+{
+    const CodecBackend* backend = Loaded();
+    return backend ? backend->DriverVersion(path) : std::nullopt;
+}

@@ -15,7 +15,8 @@ extern "C" using CreateCodecBackendFunction = CodecBackend*();
 inline constexpr const char* createCodecBackendSymbol = "KinotellCreateCodecBackend";
 
 // Loads the module at modulePath once, on first use or from StartLoading,
-// and forwards every question to the backend it creates. When the module
+// and forwards every question to the backend it creates (each virtual of
+// CodecBackend, those with a default too: a new one must be added here). When the module
 // cannot be loaded, a line on standard error says why, loadError() holds
 // it, and every question fails as for a codec that is not installed.
 class LoadedCodecBackend final : public CodecBackend {
@@ -41,6 +42,7 @@ public:
     MMRESULT acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen) override;
     MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
     std::string SystemDirectory() const override;
+    std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override;
 
 private:
     CodecBackend* Loaded() const; // null when the module could not be loaded

@@ -51,6 +51,18 @@ TEST(CodecModule, answersAsTheLinkedBackendDoes)
     for (const DWORD tag : audioTags)
         EXPECT_EQ(AskAudioTag(linked, tag), AskAudioTag(loaded, tag)) << tag;
     EXPECT_EQ(linked.SystemDirectory(), loaded.SystemDirectory());
+    for (const FOURCC code : videoCodes) {
+        const std::string path = linked.SystemDirectory() + "/" + AskVideo(linked, code).driver;
+        const auto a = linked.DriverVersion(path);
+        const auto b = loaded.DriverVersion(path);
+        ASSERT_EQ(a.has_value(), b.has_value()) << path;
+        if (a) {
+            ASSERT_EQ(a->tables.size(), b->tables.size()) << path;
+            for (std::size_t i = 0; i < a->tables.size(); ++i)
+                EXPECT_EQ(a->tables[i].values, b->tables[i].values) << path;
+            EXPECT_EQ(a->translations, b->translations) << path;
+        }
+    }
     EXPECT_EQ(loaded.loadError(), "");
 }
 

@@ -294,8 +294,8 @@ private slots:
     }
 
     // A selection keeps the window painted under a busy cursor (an arrow
-    // over its boxes) and refuses to close until it ends.
-    void longSelectionIsBusyKeepsPaintingAndDoesNotClose()
+    // over its boxes); a request to close the window waits until it ends.
+    void longSelectionIsBusyKeepsPaintingAndClosesOnlyAfterIt()
     {
         riff::TempDir dir;
         for (int i = 0; i < 8; ++i)
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(form->isVisible());
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(form->close());
+        QTRY_VERIFY(!form->isVisible()); // the close asked for during the selection
     }
 
     void scanFollowsTheDirectoryRules_data()
