@@ -1,10 +1,21 @@
 #include "read_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
 
-ReadAhead::ReadAhead(std::size_t threads, std::size_t window) : window_(std::max(window, threads))
+namespace {
+
+// A read from the page cache takes a few microseconds; one that waits for a
+// disk or a network, from some tens to thousands.
+constexpr auto slowRead = std::chrono::microseconds(30);
+constexpr int slowReadsToStartReaders = 2;
+
+} // namespace
+
+ReadAhead::ReadAhead(std::size_t threads, std::size_t window, Readers start)
+    : window_(std::max(window, threads)), readersOn_(start == Readers::AtOnce)
 {
     threads = std::max<std::size_t>(threads, 1);
     readers_.reserve(threads);
@@ -40,9 +51,11 @@ bool ReadAhead::Push(std::string path, std::size_t maxQueued)
         return true;
     const bool wasEmpty = entries_.empty();
     entries_.push_back(Entry{State::Queued, FileRead{std::move(path), {}, nullptr}});
-    const bool readable = nextToRead_ + 1 == entries_.size() && nextToRead_ < window_;
+    // A reader is woken only when one waits: busy readers go on to the next
+    // path by themselves, and waking one costs more than a read from cache.
+    const bool wake = readersOn_ && idleReaders_ > 0 && nextToRead_ + 1 == entries_.size() && nextToRead_ < window_;
     lock.unlock();
-    if (readable)
+    if (wake)
         work_.notify_one();
     if (wasEmpty)
         done_.notify_all(); // a taker may wait for a path to come
@@ -62,7 +75,11 @@ void ReadAhead::ReaderLoop()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        work_.wait(lock, [&] { return stopping_ || (nextToRead_ < entries_.size() && nextToRead_ < window_); });
+        ++idleReaders_;
+        work_.wait(lock, [&] {
+            return stopping_ || (readersOn_ && nextToRead_ < entries_.size() && nextToRead_ < window_);
+        });
+        --idleReaders_;
         if (stopping_)
             return;
         const std::size_t number = firstNumber_ + nextToRead_++;
@@ -95,8 +112,8 @@ void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t numb
         done_.notify_all();
 }
 
-// The taker reads the first entry itself when no reader has started it:
-// on a warm cache that is quicker than waking a reader and waiting for it.
+// The taker reads the first entry itself when no reader has started it,
+// and starts the readers once it has seen its reads to be slow.
 void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
 {
     for (;;) {
@@ -106,7 +123,13 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         const std::string path = entries_.front().read.path;
         entries_.front().state = State::Reading;
         ++nextToRead_; // the first entry was the first queued one
+        const auto start = std::chrono::steady_clock::now();
         ReadClaimed(lock, firstNumber_, path);
+        if (!readersOn_ && std::chrono::steady_clock::now() - start >= slowRead &&
+            ++slowReads_ >= slowReadsToStartReaders) {
+            readersOn_ = true;
+            work_.notify_all();
+        }
     }
 }
 
@@ -118,9 +141,9 @@ FileRead ReadAhead::PopFront(std::unique_lock<std::mutex>& lock)
     ++firstNumber_;
     if (claimed)
         --nextToRead_;
-    const bool readable = nextToRead_ < entries_.size() && nextToRead_ < window_;
+    const bool wake = readersOn_ && idleReaders_ > 0 && nextToRead_ < entries_.size() && nextToRead_ < window_;
     lock.unlock();
-    if (readable)
+    if (wake)
         work_.notify_one(); // the window moved on: one more path may be read
     space_.notify_one();
     return read;

@@ -46,8 +46,14 @@ struct FileRead {
 
 class ReadAhead {
 public:
+    // When the reader threads start to read. Reading from the page cache
+    // takes microseconds, less than waking a thread: there the taker reads
+    // each file itself when its turn comes, and the readers only join in
+    // once its reads are seen to be slow (a cold disk, a network share).
+    enum class Readers { WhenReadsAreSlow, AtOnce };
+
     // threads >= 1 reader threads; window >= threads.
-    ReadAhead(std::size_t threads, std::size_t window);
+    ReadAhead(std::size_t threads, std::size_t window, Readers start = Readers::WhenReadsAreSlow);
     // Stops and joins the readers (see Stop).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -94,6 +100,9 @@ private:
     std::deque<Entry> entries_;     // from the next path to take
     std::size_t firstNumber_ = 0;   // how many paths were taken or dropped before entries_
     std::size_t nextToRead_ = 0;    // index into entries_ of the first queued path
+    std::size_t idleReaders_ = 0;   // readers waiting for a path
+    bool readersOn_;                // the readers read ahead
+    int slowReads_ = 0;             // the taker's own reads that were slow
     bool closed_ = false;
     bool stopping_ = false;
     std::vector<std::thread> readers_;

@@ -149,8 +149,10 @@ int RunFileReport(const ReportOptions& options)
         report.path = paths[i];
         std::optional<FileRead> read;
         if (ahead) {
-            for (; pushed < paths.size() && pushed < i + window; ++pushed)
-                ahead->Push(paths[pushed]);
+            // Refilled by halves: readers busy with a batch need no waking.
+            if (pushed < i + window / 2)
+                for (; pushed < paths.size() && pushed < i + window; ++pushed)
+                    ahead->Push(paths[pushed]);
             if (pushed == paths.size())
                 ahead->Close();
             read = ahead->TakeNext();

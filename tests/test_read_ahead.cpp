@@ -33,34 +33,37 @@ TEST_F(ReadAheadTest, readsComeInTheOrderOfThePathsWithTheirBytesOrTheirError)
     paths.insert(paths.begin() + 7, (tmp.path() / "missing").string());
     paths.push_back(tmp.path().string()); // a directory
 
-    ReadAhead ahead(4, 8);
-    std::thread walk([&] {
-        for (const std::string& path : paths)
-            ahead.Push(path, 3);
-        ahead.Close();
-    });
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::optional<FileRead> read = ahead.TakeNext();
-        ASSERT_TRUE(read) << i;
-        EXPECT_EQ(read->path, paths[i]);
-        if (i == 7) {
-            EXPECT_EQ(read->file.error, fileReadNotFound);
-        } else if (i + 1 == paths.size()) {
-            EXPECT_EQ(read->file.error, fileReadIsDirectory);
-        } else {
-            EXPECT_EQ(read->file.error, fileReadOk);
-            EXPECT_EQ(Text(*read), "file " + std::to_string(i < 7 ? i : i - 1));
-            EXPECT_EQ(read->file.fileLength, read->file.n);
+    // Readers from the start, and the taker alone while its reads are quick.
+    for (const auto start : {ReadAhead::Readers::AtOnce, ReadAhead::Readers::WhenReadsAreSlow}) {
+        ReadAhead ahead(4, 8, start);
+        std::thread walk([&] {
+            for (const std::string& path : paths)
+                ahead.Push(path, 3);
+            ahead.Close();
+        });
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::optional<FileRead> read = ahead.TakeNext();
+            ASSERT_TRUE(read) << i;
+            EXPECT_EQ(read->path, paths[i]);
+            if (i == 7) {
+                EXPECT_EQ(read->file.error, fileReadNotFound);
+            } else if (i + 1 == paths.size()) {
+                EXPECT_EQ(read->file.error, fileReadIsDirectory);
+            } else {
+                EXPECT_EQ(read->file.error, fileReadOk);
+                EXPECT_EQ(Text(*read), "file " + std::to_string(i < 7 ? i : i - 1));
+                EXPECT_EQ(read->file.fileLength, read->file.n);
+            }
         }
+        EXPECT_FALSE(ahead.TakeNext());
+        walk.join();
     }
-    EXPECT_FALSE(ahead.TakeNext());
-    walk.join();
 }
 
 TEST_F(ReadAheadTest, takingAPathAheadDropsThoseBeforeItAndAnAbsentPathDropsNothing)
 {
     const std::string a = write("a", "A"), b = write("b", "B"), c = write("c", "C"), d = write("d", "D");
-    ReadAhead ahead(2, 4);
+    ReadAhead ahead(2, 4, ReadAhead::Readers::AtOnce);
     for (const std::string& path : {a, b, c, d})
         ahead.Push(path);
     ahead.Close();
@@ -81,7 +84,7 @@ TEST_F(ReadAheadTest, stoppingWithReadsNotTakenAndAWalkWaitingForRoomEndsCleanly
     std::vector<std::string> paths;
     for (int i = 0; i < 40; ++i)
         paths.push_back(write("f" + std::to_string(i), "x"));
-    ReadAhead ahead(3, 6);
+    ReadAhead ahead(3, 6, ReadAhead::Readers::AtOnce);
     int pushed = 0;
     std::thread walk([&] {
         for (const std::string& path : paths)
