@@ -44,7 +44,14 @@ void ReadAhead::Stop()
 bool ReadAhead::Push(std::string path, std::size_t maxQueued)
 {
     std::unique_lock lock(mutex_);
-    space_.wait(lock, [&] { return stopping_ || maxQueued == 0 || entries_.size() < maxQueued; });
+    if (maxQueued != 0 && entries_.size() >= maxQueued && !stopping_) {
+        // Woken once half the queue has been taken: a walk that ran ahead
+        // then lists a batch, not one path per path taken.
+        pushLimit_ = maxQueued;
+        ++waitingPushers_;
+        space_.wait(lock, [&] { return stopping_ || entries_.size() <= maxQueued / 2; });
+        --waitingPushers_;
+    }
     if (stopping_)
         return false;
     if (closed_)
@@ -142,10 +149,12 @@ FileRead ReadAhead::PopFront(std::unique_lock<std::mutex>& lock)
     if (claimed)
         --nextToRead_;
     const bool wake = readersOn_ && idleReaders_ > 0 && nextToRead_ < entries_.size() && nextToRead_ < window_;
+    const bool room = waitingPushers_ > 0 && entries_.size() <= pushLimit_ / 2;
     lock.unlock();
     if (wake)
         work_.notify_one(); // the window moved on: one more path may be read
-    space_.notify_one();
+    if (room)
+        space_.notify_all();
     return read;
 }
 
@@ -164,18 +173,28 @@ std::optional<FileRead> ReadAhead::TakeNext()
 std::optional<FileRead> ReadAhead::TakeIfAhead(const std::string& path, std::size_t lookAhead)
 {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return stopping_ || closed_ || !entries_.empty(); });
     if (stopping_)
         return std::nullopt;
     const std::size_t reach = std::min(entries_.size(), lookAhead);
     std::size_t at = 0;
     while (at < reach && entries_[at].read.path != path)
         ++at;
-    if (at == reach)
+    if (at == reach) {
+        // Not listed yet (the walk is behind, so what it listed was passed
+        // already) or not listed at all (the tree changed): either way the
+        // caller reads it, and the paths queued are dropped, those being
+        // read once read.
+        while (!entries_.empty()) {
+            done_.wait(lock, [&] { return stopping_ || entries_.front().state != State::Reading; });
+            if (stopping_)
+                break;
+            PopFront(lock);
+            lock.lock();
+        }
         return std::nullopt;
-    // Drop what came before it (each once its read is done), then take it.
+    }
+    // Drop what came before it (unread, or once read), then take it.
     for (std::size_t i = 0; i < at; ++i) {
-        // Not read yet: dropped unread. Being read: dropped once read.
         done_.wait(lock, [&] { return stopping_ || entries_.front().state != State::Reading; });
         if (stopping_)
             return std::nullopt;

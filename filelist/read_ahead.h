@@ -59,8 +59,9 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Appends a path to read. Waits while maxQueued paths are queued and not
-    // taken (0: no limit), so that a walk does not run far ahead.
+    // Appends a path to read. When maxQueued paths are queued and not taken
+    // (0: no limit), first waits until half of them are, so that a walk does
+    // not run far ahead.
     // False once stopped.
     bool Push(std::string path, std::size_t maxQueued = 0);
     // No more paths will come.
@@ -74,10 +75,10 @@ public:
     // closed and all taken.
     std::optional<FileRead> TakeNext();
 
-    // The read of `path` if it is among the next `lookAhead` paths: the
-    // paths before it are dropped. Nothing (and nothing dropped) when it is
-    // not there, or when the paths were closed without it. Waits for the
-    // next path to be pushed (or the paths to be closed) and for the read.
+    // The read of `path` if it is among the next `lookAhead` paths queued:
+    // the paths before it are dropped, and it waits for the read. Nothing
+    // when it is not there (not pushed yet, or never): then every path queued
+    // is dropped. Does not wait for a push.
     std::optional<FileRead> TakeIfAhead(const std::string& path, std::size_t lookAhead);
 
 private:
@@ -101,6 +102,8 @@ private:
     std::size_t firstNumber_ = 0;   // how many paths were taken or dropped before entries_
     std::size_t nextToRead_ = 0;    // index into entries_ of the first queued path
     std::size_t idleReaders_ = 0;   // readers waiting for a path
+    std::size_t waitingPushers_ = 0;
+    std::size_t pushLimit_ = 0;     // the maxQueued a pusher waits under
     bool readersOn_;                // the readers read ahead
     int slowReads_ = 0;             // the taker's own reads that were slow
     bool closed_ = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -60,23 +61,30 @@ TEST_F(ReadAheadTest, readsComeInTheOrderOfThePathsWithTheirBytesOrTheirError)
     }
 }
 
-TEST_F(ReadAheadTest, takingAPathAheadDropsThoseBeforeItAndAnAbsentPathDropsNothing)
+TEST_F(ReadAheadTest, takingAPathAheadDropsThoseBeforeItAndAnAbsentPathDropsTheQueue)
 {
     const std::string a = write("a", "A"), b = write("b", "B"), c = write("c", "C"), d = write("d", "D");
-    ReadAhead ahead(2, 4, ReadAhead::Readers::AtOnce);
-    for (const std::string& path : {a, b, c, d})
-        ahead.Push(path);
-    ahead.Close();
+    for (const auto start : {ReadAhead::Readers::AtOnce, ReadAhead::Readers::WhenReadsAreSlow}) {
+        ReadAhead ahead(2, 4, start);
+        for (const std::string& path : {a, b, c})
+            ahead.Push(path);
 
-    EXPECT_FALSE(ahead.TakeIfAhead(write("x", "X"), 10)) << "not among the paths";
-    EXPECT_FALSE(ahead.TakeIfAhead(d, 2)) << "beyond the look-ahead";
-    const std::optional<FileRead> readC = ahead.TakeIfAhead(c, 10);
-    ASSERT_TRUE(readC);
-    EXPECT_EQ(Text(*readC), "C");
-    const std::optional<FileRead> next = ahead.TakeNext();
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->path, d) << "a and b were dropped";
-    EXPECT_FALSE(ahead.TakeIfAhead(a, 10));
+        EXPECT_FALSE(ahead.TakeIfAhead(c, 2)) << "beyond the look-ahead: a, b and c dropped";
+        ahead.Push(a);
+        ahead.Push(c);
+        ahead.Push(d);
+        const std::optional<FileRead> readC = ahead.TakeIfAhead(c, 10);
+        ASSERT_TRUE(readC);
+        EXPECT_EQ(Text(*readC), "C");
+        EXPECT_FALSE(ahead.TakeIfAhead(b, 10)) << "not among the paths";
+        ahead.Push(b);
+        ahead.Close();
+        const std::optional<FileRead> next = ahead.TakeNext();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->path, b) << "d was dropped with the absent path";
+        EXPECT_EQ(Text(*next), "B");
+        EXPECT_FALSE(ahead.TakeNext());
+    }
 }
 
 TEST_F(ReadAheadTest, stoppingWithReadsNotTakenAndAWalkWaitingForRoomEndsCleanly)
@@ -85,16 +93,19 @@ TEST_F(ReadAheadTest, stoppingWithReadsNotTakenAndAWalkWaitingForRoomEndsCleanly
     for (int i = 0; i < 40; ++i)
         paths.push_back(write("f" + std::to_string(i), "x"));
     ReadAhead ahead(3, 6, ReadAhead::Readers::AtOnce);
-    int pushed = 0;
+    std::atomic<int> pushed = 0;
     std::thread walk([&] {
         for (const std::string& path : paths)
-            pushed += ahead.Push(path, 5) ? 1 : 0; // waits once five wait, until stopped
+            pushed += ahead.Push(path, 5) ? 1 : 0; // five, then waits for half of them to be taken
     });
+    while (pushed < 5)
+        std::this_thread::yield();
     ASSERT_TRUE(ahead.TakeNext());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ahead.Stop();
     walk.join();
-    EXPECT_EQ(pushed, 6);
+    EXPECT_GE(pushed, 5);
+    EXPECT_LE(pushed, 6) << "one taken is not half: the walk waits until it is stopped";
     EXPECT_FALSE(ahead.TakeNext());
     EXPECT_FALSE(ahead.TakeIfAhead(paths[1], 10));
 }
