@@ -1,13 +1,14 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
-#include "ffmpeg_codec_backend.h"
 #include "message_box.h"
 #include "qt_dialogs.h"
+#include "system_codec_backend.h"
 #include "tform1.h"
 
 #include <QApplication>
 
 #include <exception>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -18,8 +19,8 @@ int main(int argc, char* argv[])
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
 
-    FfmpegCodecBackend codecs;
-    SetCodecBackend(&codecs);
+    const std::unique_ptr<CodecBackend> codecs = MakeSystemCodecBackend();
+    SetCodecBackend(codecs.get());
     BindQtDialogs();
 
     try {

@@ -12,11 +12,26 @@ if(KINOTELL_SANITIZE)
   target_link_options(kinotell_common INTERFACE ${_san})
 endif()
 
+# kinotell_program(target): what every program needs on Windows. The
+# manifest makes the active code page UTF-8, so that the program's 8-bit
+# texts (paths, names from the platform's A functions) are UTF-8 there too.
+if(WIN32)
+  set(_manifest ${PROJECT_SOURCE_DIR}/platform/win32/utf8_code_page.manifest)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/utf8_code_page.rc
+    CONTENT "1 24 \"${_manifest}\"\n") # CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST
+endif()
+function(kinotell_program target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/utf8_code_page.rc)
+  endif()
+endfunction()
+
 # kinotell_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
 # QT tests run under Qt's offscreen platform.
 function(kinotell_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  kinotell_program(${name})
   target_link_libraries(${name} PRIVATE kinotell_common kinotell_test_support ${T_LIBS})
   if(T_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)

@@ -1,5 +1,7 @@
 #include "ffmpeg_codec_backend.h"
 
+#include "system_codec_backend.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -348,4 +350,9 @@ MMRESULT FfmpegCodecBackend::acmDriverClose(HACMDRIVER had, DWORD)
 std::string FfmpegCodecBackend::SystemDirectory() const
 {
     return GetTables().directory;
+}
+
+std::unique_ptr<CodecBackend> MakeSystemCodecBackend()
+{
+    return std::make_unique<FfmpegCodecBackend>();
 }

@@ -1,16 +1,19 @@
 // kinotell-report: the window's analysis of AVI files, and its lists of the
 // installed codecs, from the command line.
 
-#include "ffmpeg_codec_backend.h"
 #include "inventory_report.h"
 #include "report_options.h"
 #include "report_run.h"
+#include "standard_output.h"
+#include "system_codec_backend.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    SetBinaryStandardOutput();
     ReportOptions options;
     std::string error;
     switch (ParseReportOptions(argc, argv, options, error)) {
@@ -24,8 +27,8 @@ int main(int argc, char** argv)
         break;
     }
 
-    FfmpegCodecBackend backend;
-    SetCodecBackend(&backend);
+    const std::unique_ptr<CodecBackend> backend = MakeSystemCodecBackend();
+    SetCodecBackend(backend.get());
     const int status = options.kind == ReportKind::Files ? RunFileReport(options)
                                                           : RunInventoryReport(options.kind, options.format);
     SetCodecBackend(nullptr);
