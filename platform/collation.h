@@ -1,8 +1,9 @@
 #pragma once
 // The locale-aware, case-sensitive text comparison by which the lists sort
-// their rows (the stand-in for the system's lstrcmpA).
+// their rows: on Windows the system's own lstrcmpA (win32/collation_win32.cpp),
+// on Linux a stand-in for it (collation.cpp).
 //
-// Texts are UTF-8. The comparison follows the collation of the user's locale
+// Texts are UTF-8. On Linux the comparison follows the collation of the user's locale
 // (QCollator, backed by ICU). Under the C or POSIX locale Qt would compare
 // code points, which puts every capital before every small letter; the
 // comparison then uses the language-neutral root collation instead, so that
