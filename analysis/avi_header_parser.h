@@ -33,8 +33,9 @@ struct AviSignatureCheck {
 AviSignatureCheck CheckAviSignatures(std::span<const std::uint8_t> window, std::uint64_t fileLength);
 
 // Scans the window from offset 12 for stream headers and records up to three
-// of them, with the audio format of each audio stream, into record. Writes
-// streams, waveFormats and audioStreamCount only, and nothing when no stream
+// of them, with the audio format of each audio stream and the frame size of
+// a first video stream's format, into record. Writes streams, waveFormats,
+// audioStreamCount and videoFormatFrame only, and nothing when no stream
 // header is found. Returns aviHeadersOk or aviNoStreams.
 int ScanStreamHeaders(std::span<const std::uint8_t> window, AviInfo& record);
 

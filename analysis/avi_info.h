@@ -33,6 +33,16 @@ struct StreamInfo {
     char szName[64];
 };
 
+// The frame size that a video stream's format (a bitmap header) states:
+// the width at byte 4 and the height at byte 8, as stored; the height is
+// negative for a picture stored top down. known is 1 when the format is at
+// least 12 bytes long and those bytes were read.
+struct BitmapFrameSize {
+    LONG known;
+    LONG width;
+    LONG height;
+};
+
 struct AviInfo {
     StreamInfo streams[3];
     WAVEFORMATEX waveFormats[3];
@@ -57,6 +67,10 @@ struct AviInfo {
     DWORD avgBytesPerSec;
     LONG audioUnitsPerSecond;
     LONG audioSeconds;
+
+    // Stream 0's format, when stream 0 is a video stream; the analysis falls
+    // back on it when the stream header's frame rectangle is empty.
+    BitmapFrameSize videoFormatFrame;
 };
 
 // The record being filled, or last shown. Never owns it.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -69,6 +70,22 @@ LONG Seconds(DWORD length, std::uint32_t rate)
     return rate == 0 ? 0 : static_cast<LONG>(length / rate);
 }
 
+struct FrameSize {
+    LONG width;
+    LONG height;
+};
+
+// The stream header's frame rectangle gives the size by its right and bottom
+// edges. Some writers leave it empty and state the size only in the format,
+// where a top-down picture has a negative height.
+FrameSize VideoFrameSize(const RECT& frame, const BitmapFrameSize& format)
+{
+    const bool emptyFrame = frame.right == 0 && frame.bottom == 0;
+    if (!emptyFrame || !format.known || format.height == std::numeric_limits<LONG>::min())
+        return {frame.right, frame.bottom};
+    return {format.width, format.height < 0 ? -format.height : format.height};
+}
+
 void AnalyseVideo(AviInfo& info)
 {
     const StreamInfo& video = info.streams[0];
@@ -81,8 +98,9 @@ void AnalyseVideo(AviInfo& info)
     if (info.videoSupported != 0)
         CopyLeading(info.videoDriverFile, WideToAnsi(compressor.szDriver, std::size(compressor.szDriver)));
 
-    info.width = video.rcFrame.right;
-    info.height = video.rcFrame.bottom;
+    const FrameSize size = VideoFrameSize(video.rcFrame, info.videoFormatFrame);
+    info.width = size.width;
+    info.height = size.height;
     info.frameCount = video.dwLength;
     const std::uint32_t rate = RoundedRate(video);
     info.framesPerSecond = StoredRate(rate);

@@ -6,6 +6,7 @@
 #include "tform1.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <exception>
 #include <memory>
@@ -18,6 +19,13 @@ int main(int argc, char* argv[])
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
+    // The icon the menu shows: from the program's resources under X11, found
+    // through the desktop entry's name under Wayland.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/org.example.Kinotell.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QApplication::setDesktopFileName(QStringLiteral("org.example.Kinotell"));
 
     const std::unique_ptr<CodecBackend> codecs = MakeSystemCodecBackend();
     SetCodecBackend(codecs.get());

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr FOURCC auds = mmioFOURCC('a', 'u', 'd', 's');
+constexpr FOURCC vids = mmioFOURCC('v', 'i', 'd', 's');
 
 bool IsZero(const void* p, std::size_t size)
 {
@@ -36,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 3; ++i)
         if (record.streams[i].fccType != auds && !IsZero(&record.waveFormats[i], sizeof record.waveFormats[i]))
             std::abort(); // only an audio stream has a format
+    if (record.streams[0].fccType != vids && !IsZero(&record.videoFormatFrame, sizeof record.videoFormatFrame))
+        std::abort(); // only a first video stream's format is kept
+    if (record.videoFormatFrame.known != 0 && record.videoFormatFrame.known != 1)
+        std::abort();
     return 0;
 }

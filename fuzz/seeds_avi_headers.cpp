@@ -28,6 +28,14 @@ int main(int argc, char** argv)
     const Bytes audio = audioStreamList(audioHeader(), {});
     const Bytes movi = list("movi", {chunk("00dc", repeat(0xAB, 16))});
 
+    const Bytes mpeg4Format = cat({bitmapInfoData(320, 240, "FMP4"), repeat(0x01, 47)});
+    StreamHeader emptyFrame = videoHeader("FMP4");
+    emptyFrame.right = 0;
+    emptyFrame.bottom = 0;
+    const Bytes topDownFormat = bitmapInfoData(160, static_cast<std::uint32_t>(-120), "FMP4");
+    const Bytes titled = streamList(videoHeader(), bitmapInfoData(320, 240, "XVID"),
+        {paddedChunk("strn", cat({fourcc("Main"), repeat(0, 1)}))});
+
     Bytes truncated = typicalAvi();
     truncated.resize(truncated.size() / 2);
 
@@ -40,6 +48,10 @@ int main(int argc, char** argv)
         {"movi-first", riffFile("AVI ", {movi, list("hdrl", {video})})},
         {"strh-size-ffffffff", riffFile("AVI ", {chunkWithSize("strh", 0xFFFFFFFF, strhData(audioHeader()))})},
         {"strf-size-ffffffff", riffFile("AVI ", {audioStrh, chunkWithSize("strf", 0xFFFFFFFF, pcm)})},
+        {"odd-video-format-padded", aviFile({streamList(videoHeader("FMP4"), mpeg4Format), audio})},
+        {"odd-title-padded", aviFile({titled, audio})},
+        {"empty-frame-top-down", aviFile({streamList(emptyFrame, topDownFormat), audio})},
+        {"junk-off-grid", riffFile("AVI ", {chunk("JUNK", repeat(0, 2)), list("hdrl", {video, audio}), movi})},
         {"truncated", truncated},
         {"wave", riffFile("WAVE", {chunk("fmt ", pcm)})},
         {"riff-header-only", riffFile("AVI ", {})},

@@ -3,14 +3,13 @@
 #include "avi_reader.h"
 #include "message_box.h"
 #include "riff_builder.h"
+#include "special_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 using namespace riff;
 
@@ -185,7 +184,6 @@ TEST_F(AviReaderTest, eachFailureGivesItsCodeAndReasonAndRecordsNothing)
         {"RIFF cut before its form", cat({fourcc("RIFF"), le32(2), le16(0)}), -4, "Not an AVI file"},
         {"just the 12 bytes of the RIFF header", riffFile("AVI ", {}), -5, "No streams"},
         {"movi before any stream header", avi({moviList(), hdrl({videoList()})}), -5, "No streams"},
-        {"strh off the 4-byte grid", avi({chunk("JUNK", repeat(0, 2)), hdrl({videoList()})}), -5, "No streams"},
         {"strh whose size is cut off", avi({fourcc("strh"), le16(56)}), -5, "No streams"},
         {"strh with no data byte read", avi({chunk("strh", {})}), -5, "No streams"},
     };
@@ -200,19 +198,33 @@ TEST_F(AviReaderTest, eachFailureGivesItsCodeAndReasonAndRecordsNothing)
 
 TEST_F(AviReaderTest, somethingOtherThanARegularFileFailsAsNotOpenedWithoutBlocking)
 {
-    const std::string fifo = (dir.path() / "pipe.avi").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string directory = (dir.path() / "folder.avi").string();
-    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-
-    for (const std::string& p : {(dir.path() / "missing.avi").string(), fifo, directory, std::string("/dev/null")}) {
-        SCOPED_TRACE(p);
+    std::vector<SpecialFile> cases = MakeSpecialFiles(dir.path());
+    cases.push_back({(dir.path() / "missing.avi").string(), fileReadNotFound});
+    cases.push_back({(dir.path() / "missing" / "clip.avi").string(), fileReadNotFound});
+    for (const SpecialFile& c : cases) {
+        SCOPED_TRACE(c.path);
         std::strcpy(lastErrorText, "previous reason");
-        EXPECT_EQ(ReadAviHeaders(p.c_str()), -1);
+        EXPECT_EQ(ReadAviHeaders(c.path.c_str()), -1);
         EXPECT_STREQ(lastErrorText, "Error on opening");
+        EXPECT_EQ(lastOpenError, c.openError) << FileReadErrorText(lastOpenError);
         EXPECT_TRUE(IsZero(&record, sizeof record));
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AviReaderTest, bytesReadEarlierAreAnalysedLikeAFreshRead)
+{
+    const Bytes typical = typicalAvi();
+    const FileStart start{fileReadOk, typical.size(), typical.size() + 1000};
+    EXPECT_EQ(ReadAviHeadersFrom("early.avi", start, typical), 0);
+    EXPECT_EQ(Summary(record), "vidsauds- a1 0 85 0");
+    ASSERT_EQ(boxes.size(), 0u); // longer than its RIFF size: no warning
+
+    std::memset(&record, 0, sizeof record);
+    EXPECT_EQ(ReadAviHeadersFrom("early.avi", {fileReadAccessDenied, 0, 0}, {}), -1);
+    EXPECT_STREQ(lastErrorText, "Error on opening");
+    EXPECT_EQ(lastOpenError, fileReadAccessDenied);
+    EXPECT_TRUE(IsZero(&record, sizeof record));
 }
 
 struct WarningCase {
@@ -301,7 +313,7 @@ struct ShapeCase {
     const char* summary;
 };
 
-TEST(AviHeaderScan, followsTheGridAsTheFileLaysItOut)
+TEST(AviHeaderScan, readsEachShapeAsTheFileLaysItOut)
 {
     const Bytes format19 = cat({waveFormatData({}), repeat(0, 1)}); // tag 85
     Bytes format16 = waveFormatData({});
@@ -324,7 +336,7 @@ TEST(AviHeaderScan, followsTheGridAsTheFileLaysItOut)
         {"odd format size, no pad byte", avi({hdrl({audioListWithFormat(format19), audioList(1)})}), 0,
             "audsauds- a2 85 1 0"},
         {"odd format size with a pad byte", avi({hdrl({audioListWithFormat(format19), repeat(0, 1), audioList(1)})}), 0,
-            "auds-- a1 85 0 0"},
+            "audsauds- a2 85 1 0"},
         {"grid restarts after a 42-byte format", avi({hdrl({videoList(42), audioList()})}), 0, "vidsauds- a1 0 85 0"},
         {"strh right at the end of a format is not seen",
             avi({hdrl({videoStrh, chunk("strf", repeat(0, 40)), audioStrh, pcmFormat})}), 0, "vids-- a0 0 0 0"},
@@ -358,6 +370,92 @@ TEST(AviHeaderScan, followsTheGridAsTheFileLaysItOut)
         EXPECT_EQ(parse.result, c.result);
         EXPECT_FALSE(parse.incomplete);
         EXPECT_EQ(Summary(record), c.summary);
+    }
+}
+
+// Layouts of other writers: whatever an odd-sized chunk before it does to
+// the alignment, the second stream header is found.
+TEST(AviHeaderScan, findsEachStreamHeaderWhetherOrNotTheWriterPaddedWhatCameBefore)
+{
+    const Bytes mpeg4Format = cat({bitmapInfoData(320, 240, "FMP4"), repeat(0x01, 47)}); // 87 bytes with its setup data
+    const Bytes title = cat({fourcc("Main"), repeat(0, 1)});                             // 5 bytes with its zero
+    const Bytes bitmap = bitmapInfoData(320, 240, "XVID");
+    const Bytes video = videoList();
+    const Bytes videoStrh = chunk("strh", strhData(videoHeader()));
+
+    const ShapeCase cases[] = {
+        {"87-byte video format and its pad byte",
+            avi({hdrl({streamList(videoHeader("FMP4"), mpeg4Format), audioList()}), moviList()}), 0,
+            "vidsauds- a1 0 85 0"},
+        {"5-byte stream title and its pad byte",
+            avi({hdrl({streamList(videoHeader(), bitmap, {paddedChunk("strn", title)}), audioList()}), moviList()}), 0,
+            "vidsauds- a1 0 85 0"},
+        {"5-byte stream title, not padded",
+            avi({hdrl({list("strl", {videoStrh, chunk("strf", bitmap), chunk("strn", title)}), audioList()}),
+                moviList()}),
+            0, "vidsauds- a1 0 85 0"},
+        {"2-byte chunk before the header list",
+            avi({chunk("JUNK", repeat(0, 2)), hdrl({video, audioList()}), moviList()}), 0, "vidsauds- a1 0 85 0"},
+        {"1-byte chunk and its pad byte between the stream lists",
+            avi({hdrl({video, paddedChunk("JUNK", repeat(0, 1)), audioList(), audioList(1)}), moviList()}), 0,
+            "vidsaudsauds a2 0 85 1"},
+        // Padding dense with an identifier's first letters, at an odd offset.
+        {"3 KB of 's' and 'm' padding before the audio stream list",
+            avi({hdrl({video, paddedChunk("JUNK", repeat('s', 3001)), paddedChunk("JUNK", repeat('m', 1999)),
+                       audioList()}),
+                moviList()}),
+            0, "vidsauds- a1 0 85 0"},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AviInfo record{};
+        const std::vector<std::uint8_t> window(c.bytes);
+        const AviHeaderParse parse = ParseAviHeaderWindow(window, window.size(), record);
+        EXPECT_EQ(parse.result, c.result);
+        EXPECT_EQ(Summary(record), c.summary);
+    }
+}
+
+TEST(AviHeaderScan, moviOffTheGridEndsTheScanToo)
+{
+    // The stream list behind the movi list stands back on the grid.
+    AviInfo record{};
+    const Bytes bytes = avi({hdrl({videoList()}), chunk("JUNK", repeat(0, 2)), moviList(), chunk("JUNK", repeat(0, 2)),
+        hdrl({audioList()})});
+    ASSERT_EQ(ParseAviHeaderWindow(bytes, bytes.size(), record).result, 0);
+    EXPECT_EQ(Summary(record), "vids-- a0 0 0 0");
+}
+
+struct FormatFrameCase {
+    const char* name;
+    Bytes bytes;
+    LONG known;
+    LONG width;
+    LONG height;
+};
+
+TEST(AviHeaderScan, keepsTheFrameSizeFromTheFormatOfAFirstVideoStream)
+{
+    const Bytes videoStrh = chunk("strh", strhData(videoHeader()));
+    const Bytes bitmap = bitmapInfoData(160, static_cast<std::uint32_t>(-120), "XVID");
+    const Bytes first12(bitmap.begin(), bitmap.begin() + 12);
+    const Bytes first11(bitmap.begin(), bitmap.begin() + 11);
+    const FormatFrameCase cases[] = {
+        {"bitmap header of a top-down picture", avi({hdrl({streamList(videoHeader(), bitmap), audioList()})}), 1, 160,
+            -120},
+        {"format of 12 bytes", avi({videoStrh, chunk("strf", first12)}), 1, 160, -120},
+        {"format of 11 bytes", avi({videoStrh, paddedChunk("strf", first11)}), 0, 0, 0},
+        {"format cut off by the end of the bytes read", avi({videoStrh, chunkWithSize("strf", 40, first11)}), 0, 0, 0},
+        {"first stream is audio", avi({hdrl({audioList(), streamList(videoHeader(), bitmap)})}), 0, 0, 0},
+    };
+    for (const FormatFrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AviInfo record{};
+        const std::vector<std::uint8_t> window(c.bytes);
+        ASSERT_EQ(ParseAviHeaderWindow(window, window.size(), record).result, 0);
+        EXPECT_EQ(record.videoFormatFrame.known, c.known);
+        EXPECT_EQ(record.videoFormatFrame.width, c.width);
+        EXPECT_EQ(record.videoFormatFrame.height, c.height);
     }
 }
 

@@ -20,11 +20,12 @@ using riff::Bytes;
 constexpr FOURCC xvid = mmioFOURCC('X', 'V', 'I', 'D');
 constexpr WORD mp3 = 0x0055;
 
-// True when every byte of the record from `from` to its end is zero.
-bool ZeroFrom(const AviInfo& info, std::size_t from)
+// True when every byte of the record from `from` up to `to` (its end by
+// default) is zero.
+bool ZeroFrom(const AviInfo& info, std::size_t from, std::size_t to = sizeof(AviInfo))
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&info);
-    for (std::size_t i = from; i < sizeof info; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         if (bytes[i] != 0)
             return false;
     }
@@ -149,7 +150,9 @@ TEST_F(StreamAnalysis, withoutAnAudioSecondStreamTheVideoFieldsAreFilledAndTheAu
         EXPECT_STREQ(info.videoDriverFile, "xvidvfw.dll");
         EXPECT_EQ(info.framesPerSecond, 25);
         EXPECT_EQ(info.videoSeconds, 10);
-        EXPECT_TRUE(ZeroFrom(info, offsetof(AviInfo, audioFormatTag)));
+        // The audio fields; the reader's field after them holds the video format.
+        EXPECT_TRUE(ZeroFrom(info, offsetof(AviInfo, audioFormatTag), offsetof(AviInfo, videoFormatFrame)));
+        EXPECT_EQ(info.videoFormatFrame.known, 1);
         EXPECT_EQ(Ops(fake), std::vector<FakeCodecOp>{FakeCodecOp::ICInfo});
     }
 }
@@ -360,6 +363,46 @@ TEST_F(StreamAnalysis, frameSizeIsTheRightAndBottomCoordinates)
     ASSERT_EQ(Analyse(VideoAudio(extreme, riff::audioHeader(), riff::WaveFormat{})), 0);
     EXPECT_EQ(info.width, 65535);
     EXPECT_EQ(info.height, -1);
+}
+
+struct FormatSizeCase {
+    const char* name;
+    std::uint16_t left, top, right, bottom;
+    riff::Bytes format;
+    LONG width;
+    LONG height;
+};
+
+// One writer leaves every video stream header's frame rectangle empty and
+// states the size only in the bitmap header.
+TEST_F(StreamAnalysis, emptyFrameRectangleTakesTheSizeFromTheFormat)
+{
+    const auto bitmap = [](std::int32_t width, std::int32_t height) {
+        return riff::bitmapInfoData(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), "XVID");
+    };
+    const riff::Bytes full = bitmap(160, 120);
+    const riff::Bytes first11(full.begin(), full.begin() + 11);
+    const FormatSizeCase cases[] = {
+        {"bottom-up bitmap", 0, 0, 0, 0, bitmap(160, 120), 160, 120},
+        {"top-down bitmap", 0, 0, 0, 0, bitmap(160, -120), 160, 120},
+        {"left and top set, right and bottom empty", 8, 8, 0, 0, bitmap(160, 120), 160, 120},
+        {"format shorter than 12 bytes", 0, 0, 0, 0, first11, 0, 0},
+        {"height without a positive counterpart", 0, 0, 0, 0, bitmap(160, INT32_MIN), 0, 0},
+        {"only the right edge empty", 0, 0, 0, 240, bitmap(160, 120), 0, 240},
+        {"only the bottom edge empty", 0, 0, 320, 0, bitmap(160, 120), 320, 0},
+        {"rectangle and format disagree", 0, 0, 320, 240, bitmap(160, 120), 320, 240},
+    };
+    for (const FormatSizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        riff::StreamHeader video = riff::videoHeader("XVID");
+        video.left = c.left, video.top = c.top, video.right = c.right, video.bottom = c.bottom;
+        ASSERT_EQ(Analyse(riff::aviFile({riff::streamList(video, c.format),
+                                         riff::audioStreamList(riff::audioHeader(), riff::WaveFormat{})})),
+                  0);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        EXPECT_EQ(info.audioFormatTag, mp3);
+    }
 }
 
 TEST(StreamAnalysisWithoutBackend, finishesAsIfNothingWereInstalled)

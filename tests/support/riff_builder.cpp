@@ -51,6 +51,14 @@ Bytes chunk(std::string_view id, const Bytes& data)
     return chunkWithSize(id, static_cast<std::uint32_t>(data.size()), data);
 }
 
+Bytes paddedChunk(std::string_view id, const Bytes& data)
+{
+    Bytes out = chunk(id, data);
+    if (data.size() % 2 != 0)
+        out.push_back(0);
+    return out;
+}
+
 static Bytes joined(std::initializer_list<Bytes> children)
 {
     Bytes body;
@@ -125,6 +133,11 @@ Bytes videoStreamList(const StreamHeader& h)
 Bytes audioStreamList(const StreamHeader& h, const WaveFormat& w)
 {
     return list("strl", {chunk("strh", strhData(h)), chunk("strf", waveFormatData(w))});
+}
+
+Bytes streamList(const StreamHeader& h, const Bytes& format, std::initializer_list<Bytes> more)
+{
+    return chunk("LIST", cat({fourcc("strl"), chunk("strh", strhData(h)), paddedChunk("strf", format), joined(more)}));
 }
 
 Bytes aviFile(std::initializer_list<Bytes> streamLists)

@@ -22,6 +22,8 @@ Bytes repeat(std::uint8_t byte, std::size_t count);
 // id, size, data; no pad byte after odd sizes. size defaults to data.size().
 Bytes chunk(std::string_view id, const Bytes& data);
 Bytes chunkWithSize(std::string_view id, std::uint32_t size, const Bytes& data);
+// id, size, data and, after odd-sized data, the pad byte that RIFF asks for.
+Bytes paddedChunk(std::string_view id, const Bytes& data);
 // "LIST", size, list type, children.
 Bytes list(std::string_view listType, std::initializer_list<Bytes> children);
 // "RIFF", size (file length - 8 unless given), form type, children.
@@ -64,6 +66,9 @@ StreamHeader audioHeader(); // "auds", scale 1152, rate 44100 (MP3-like)
 // "LIST" "strl" holding strh and strf.
 Bytes videoStreamList(const StreamHeader& h);
 Bytes audioStreamList(const StreamHeader& h, const WaveFormat& w);
+// "LIST" "strl" holding strh, strf with the given format (padded when odd),
+// then any further chunks, as a writer lays them out.
+Bytes streamList(const StreamHeader& h, const Bytes& format, std::initializer_list<Bytes> more = {});
 
 // A complete small AVI: hdrl (avih, the stream lists), then a movi list
 // with a few bytes of frame data.

@@ -1,0 +1,33 @@
+#include "file_read.h"
+
+const char* FileReadErrorText(int error)
+{
+    switch (error) {
+    case fileReadOk:
+        return "";
+    case fileReadNotFound:
+        return "No such file or directory";
+    case fileReadAccessDenied:
+        return "Permission denied";
+    case fileReadLinkLoop:
+        return "Too many levels of symbolic links";
+    case fileReadNameTooLong:
+        return "File name too long";
+    case fileReadTooManyOpen:
+        return "Too many open files";
+    case fileReadIsDirectory:
+        return "Is a directory";
+    case fileReadIsFifo:
+        return "Is a FIFO";
+    case fileReadIsDevice:
+        return "Is a device";
+    case fileReadIsSocket:
+        return "Is a socket";
+    case fileReadChanged:
+        return "Changed while being opened";
+    case fileReadIoError:
+        return "Input/output error";
+    default:
+        return "Cannot be opened";
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Reading the start of a file: open it by path, one read of up to capacity
+// bytes from its first byte, note its length, close it. Only regular files
+// are read; anything else (directory, FIFO, device, socket) fails without
+// being opened for reading, so nothing blocks and no device sees an open.
+// Safe to call from any thread.
+
+#include <cstddef>
+#include <cstdint>
+
+// Why a file could not be opened. The system's own codes are turned into
+// these at the boundary.
+enum FileReadError : int {
+    fileReadOk = 0,
+    fileReadNotFound,      // missing, or a component of the path is not a directory
+    fileReadAccessDenied,
+    fileReadLinkLoop,
+    fileReadNameTooLong,
+    fileReadTooManyOpen,   // the process's or the system's limit of open files
+    fileReadIsDirectory,
+    fileReadIsFifo,
+    fileReadIsDevice,
+    fileReadIsSocket,
+    fileReadChanged,       // replaced by something else while being opened
+    fileReadIoError,
+    fileReadOther,
+};
+
+struct FileStart {
+    int error = fileReadOk;      // a FileReadError; when not 0, n and fileLength are 0
+    std::size_t n = 0;           // bytes read into the buffer; 0 when the read failed
+    std::uint64_t fileLength = 0;
+};
+
+FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity);
+
+// A short English text for a FileReadError ("" for fileReadOk).
+const char* FileReadErrorText(int error);
