@@ -1,6 +1,9 @@
 #include "directory_scan.h"
 
 #include "find_file.h"
+#include "paths.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -14,8 +17,8 @@ bool fitsPath(const std::string& dir, const char* name, const char* suffix)
 
 std::string DirectoryOfPath(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const auto separator = std::find_if(path.rbegin(), path.rend(), IsPathSeparator);
+    return std::string(path.begin(), separator.base());
 }
 
 void ScanDirectoryWith(const std::string& dir, bool recurse,
@@ -24,6 +27,7 @@ void ScanDirectoryWith(const std::string& dir, bool recurse,
     if (dir.size() + 5 >= static_cast<std::size_t>(kMaxPath)) // room for "*.avi"
         return;
 
+    const char separator[] = {kPathSeparator, '\0'};
     ffblk block;
     for (int done = findfirst((dir + "*.avi").c_str(), &block, FA_RDONLY | FA_ARCH); done == 0;
          done = findnext(&block)) {
@@ -36,7 +40,7 @@ void ScanDirectoryWith(const std::string& dir, bool recurse,
         // Exactly the directory bit: read-only, hidden and linked directories stay out.
         if (block.ff_attrib != static_cast<DWORD>(FA_DIREC) || block.ff_name[0] == '.')
             continue;
-        if (fitsPath(dir, block.ff_name, "/"))
-            ScanDirectoryWith(dir + block.ff_name + "/", recurse, addFile);
+        if (fitsPath(dir, block.ff_name, separator))
+            ScanDirectoryWith(dir + block.ff_name + separator, recurse, addFile);
     }
 }

@@ -5,9 +5,10 @@
 #include <functional>
 #include <string>
 
-// The directory of a chosen file: the path cut just after its last '/', the
-// '/' kept ("/home/u/a.avi" gives "/home/u/", "/a.avi" gives "/"). A path
-// without '/' gives "", which the scan takes as the current directory.
+// The directory of a chosen file: the path cut just after its last separator
+// (paths.h), the separator kept ("/home/u/a.avi" gives "/home/u/", "/a.avi"
+// gives "/"; on Windows "C:\v\a.avi" gives "C:\v\"). A path without one
+// gives "", which the scan takes as the current directory.
 std::string DirectoryOfPath(const std::string& path);
 
 // Calls addFile with dir + name for every "*.avi" entry of dir (matched
@@ -19,8 +20,8 @@ std::string DirectoryOfPath(const std::string& path);
 // scans it the same way: depth first, a directory's files before its
 // subdirectories.
 //
-// dir is a directory text ending in '/' (or "" for the current directory);
-// subdirectories are passed on as dir + name + "/". A directory that cannot
+// dir is a directory text ending in the separator (or "" for the current
+// directory); subdirectories are passed on as dir + name + the separator. A directory that cannot
 // be listed yields nothing. An entry whose path would not fit in kMaxPath
 // (PATH_MAX, terminating zero included) is skipped silently.
 void ScanDirectoryWith(const std::string& dir, bool recurse,

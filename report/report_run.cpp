@@ -5,6 +5,7 @@
 #include "directory_scan.h"
 #include "file_report.h"
 #include "message_box.h"
+#include "paths.h"
 #include "report_progress.h"
 #include "report_text.h"
 #include "stream_analysis.h"
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +45,8 @@ std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine
 {
     std::vector<std::string> paths;
     for (const std::string& given : options.paths) {
-        std::error_code error;
-        if (!given.empty() && std::filesystem::is_directory(given, error)) {
-            const std::string dir = given.back() == '/' ? given : given + '/';
+        if (!given.empty() && IsDirectoryPath(given.c_str())) {
+            const std::string dir = WithTrailingSeparator(given);
             if (const int listingError = ListingError(dir); listingError != 0) {
                 ++unlisted;
                 progress.Clear();

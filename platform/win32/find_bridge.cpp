@@ -1,4 +1,4 @@
-// The platform's directory listing, behind windows_bridge.h.
+// The platform's directory listing and attribute query, behind windows_bridge.h.
 
 #include "windows_bridge.h"
 
@@ -41,6 +41,12 @@ bool FindNextEntryA(void* search, FoundEntry& entry)
 void FindCloseSearch(void* search)
 {
     ::FindClose(static_cast<HANDLE>(search));
+}
+
+bool IsDirectoryA(const char* path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 } // namespace win32

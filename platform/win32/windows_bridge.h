@@ -101,6 +101,9 @@ void* FindFirstEntryA(const char* pattern, FoundEntry& entry);
 bool FindNextEntryA(void* search, FoundEntry& entry);
 void FindCloseSearch(void* search);
 
+// GetFileAttributesA: true when the path names a directory.
+bool IsDirectoryA(const char* path);
+
 // ---- Text comparison (kernel32) ----
 
 int CompareTextA(const char* a, const char* b);

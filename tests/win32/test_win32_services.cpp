@@ -260,26 +260,49 @@ TEST_F(PlatformServices, listOrderIsThePlatformsLocaleAwareCaseSensitiveOne)
     EXPECT_EQ(lstrcmpA(nullptr, ""), 0);
 }
 
-// kinotell-report.exe as a user runs it: UTF-8 paths in and out, CSV lines
-// ending in CR LF (standard output in binary mode), the real driver files.
-TEST_F(PlatformServices, reportNamesTheDriverFilesAndKeepsItsLineEnds)
-{
-    const std::string name = "\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE.avi";
-    WriteFile(Dir() + name, riff::typicalAvi("cvid", pcm));
-    // From the test's working directory, tests\ in the build folder.
-    const std::string command = "..\\report\\kinotell-report.exe --format csv \"" + dir.path().string() + "\"";
-    std::FILE* pipe = _popen(command.c_str(), "rb");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, got);
-    EXPECT_EQ(_pclose(pipe), 0) << out;
+// kinotell-report.exe as a user runs it: UTF-8 paths in and out, paths
+// built with backslashes, CSV lines ending in CR LF (standard output in
+// binary mode), the real driver files.
+class ReportProgram : public PlatformServices {
+protected:
+    std::string Run(const std::string& arguments)
+    {
+        // From the test's working directory, tests\ in the build folder.
+        const std::string command = "..\\report\\kinotell-report.exe " + arguments;
+        std::FILE* pipe = _popen(command.c_str(), "rb");
+        if (!pipe)
+            return "cannot start " + command;
+        std::string out;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, got);
+        EXPECT_EQ(_pclose(pipe), 0) << out;
+        return out;
+    }
 
-    EXPECT_EQ(out.find("\r\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(name), std::string::npos) << out;
-    EXPECT_NE(Lower(out).find(",iccvid.dll,"), std::string::npos) << out;
+    const std::string folder = "\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE"; // "видео"
+};
+
+TEST_F(ReportProgram, namesTheDriverFilesOfAFolderWalkedWithBackslashes)
+{
+    ASSERT_EQ(_mkdir((Dir() + folder).c_str()), 0);
+    WriteFile(Dir() + folder + "\\clip.avi", riff::typicalAvi("cvid", pcm));
+
+    for (const std::string& arguments : {"-r --format csv \"" + dir.path().string() + "\"",
+                                         "--format csv \"" + Dir() + folder + "\""}) {
+        SCOPED_TRACE(arguments);
+        const std::string out = Run(arguments);
+        EXPECT_EQ(out.find("\r\r\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\r\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(Dir() + folder + "\\clip.avi,"), std::string::npos) << out;
+        EXPECT_NE(Lower(out).find(",iccvid.dll,"), std::string::npos) << out;
+    }
+}
+
+TEST_F(ReportProgram, listsTheInstalledCodecs)
+{
+    EXPECT_NE(Run("--video-codecs --format csv").find("cvid,"), std::string::npos);
+    EXPECT_NE(Run("--audio-codecs --format json").find("\"Id\":\"0x0055\""), std::string::npos);
 }
 
 } // namespace
