@@ -16,4 +16,11 @@ public:
     std::string caption() const;
     // Sets the text (UTF-8) and widens or narrows the label to fit it.
     void setCaption(const std::string& text);
+
+    // Whether part of the text lies beyond the parent's edge; such a label
+    // shows its whole text as a tooltip.
+    bool isCut() const;
+
+protected:
+    bool event(QEvent* event) override;
 };

@@ -1,9 +1,11 @@
 #include "tform1.h"
 
+#include "focus_style.h"
 #include "images.h"
 #include "message_box.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QIcon>
 #include <QPushButton>
@@ -29,10 +31,23 @@ void RunHandler(Handler&& handler)
     }
 }
 
+// Wine's free re-creation of "MS Sans Serif" (Debian's fonts-wine) has the
+// original's metrics, so the layout's texts keep their stored sizes; font
+// configuration does not list it, so it is loaded by its path.
+constexpr const char* freeMsSansSerif = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
+// "MS Sans Serif": the machine's own where it has one, else Wine's face, else
+// a face with Arial's metrics, within a few pixels of the stored sizes
+// (DejaVu Sans, the usual default, runs 15 % wider and cuts the details lines).
 QFont WindowFont()
 {
+    const QString family = QStringLiteral("MS Sans Serif");
+    static const bool loaded = QFontDatabase::hasFamily(family)
+        || QFontDatabase::addApplicationFont(QString::fromUtf8(freeMsSansSerif)) >= 0;
+    if (!loaded && QFont::substitutes(family).isEmpty())
+        QFont::insertSubstitutions(family, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setFamily(family);
     font.setPixelSize(11);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -81,7 +96,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     ImageList1 = new TImageList(16, 16, this);
     AddSupportPictures(*ImageList1);
 
-    PC = Place(new QTabWidget(this), 8, 8, 577, 377);
+    PC = Place(NewPageControl(this), 8, 8, 577, 377);
 
     PageAVI = new QWidget;
     PC->addTab(PageAVI, QStringLiteral("Multimedia Files"));
@@ -119,7 +134,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     setTabOrder(ChScanDir, ChScanRec);
     setTabOrder(ChScanRec, Button1);
     setTabOrder(Button1, LV);
-    BitBtn1->setFocus();
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : {Button1, BitBtn1, BitBtn2})
+        button->setAutoDefault(true);
+    // The keyboard starts on the page control, its focus marker shown.
+    PC->setFocus();
+    UseClassicFocus(this);
 
     // Bound last, so that building the pages raises no page change.
     connect(PC, &QTabWidget::currentChanged, this, [this] { RunHandler([this] { PCChange(PC); }); });

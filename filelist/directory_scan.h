@@ -11,18 +11,30 @@
 // gives "", which the scan takes as the current directory.
 std::string DirectoryOfPath(const std::string& path);
 
+// Called for a directory that the walk could not open, list or enter, with
+// the reason as a FileReadError (file_read.h): the named directory, or a
+// subdirectory that the rules below would have entered.
+using ScanErrorHandler = std::function<void(const std::string& dir, int error)>;
+
 // Calls addFile with dir + name for every "*.avi" entry of dir (matched
 // without regard to case; hidden entries, directories, links to directories,
 // FIFOs, sockets and devices left out), each call returning before the next
 // entry is fetched. Then, if recurse, enters every subdirectory whose
 // attribute word is exactly FA_DIREC and whose name does not begin with '.'
-// (so read-only directories, hidden ones and links are not entered) and
-// scans it the same way: depth first, a directory's files before its
-// subdirectories.
+// (so hidden directories and links are not entered) and scans it the same
+// way: depth first, a directory's files before its subdirectories, each
+// subdirectory finished before the next.
 //
-// dir is a directory text ending in the separator (or "" for the current
-// directory); subdirectories are passed on as dir + name + the separator. A directory that cannot
-// be listed yields nothing. An entry whose path would not fit in kMaxPath
-// (PATH_MAX, terminating zero included) is skipped silently.
+// Each subdirectory is opened relative to its parent, without following a
+// link, and only when it still is the directory its parent's listing gave.
+// The walk holds a bounded number of directories open however deep the tree
+// goes: the listings of deeper levels are reopened the same checked way.
+//
+// dir is a directory text ending in the separator (paths.h), or "" for the
+// current directory; subdirectories are passed on as dir + name + the
+// separator. A directory that cannot be opened, listed or searched yields
+// nothing, and onError (if given) is told. An entry whose path would not fit
+// in kMaxPath (PATH_MAX, terminating zero included) is skipped silently.
 void ScanDirectoryWith(const std::string& dir, bool recurse,
-                       const std::function<void(const std::string& path)>& addFile);
+                       const std::function<void(const std::string& path)>& addFile,
+                       const ScanErrorHandler& onError = {});

@@ -1,7 +1,14 @@
-// Feeds arbitrary bytes to the version resource reader: once as a whole PE
-// image, once as the version resource itself, and queries the blocks made
-// from them, whole and cut to the 4096 bytes the codec page reads.
+// Feeds arbitrary bytes to the version resource reader, three ways:
+// - as a driver file: the bytes are written to a file and read back through
+//   GetFileVersionInfoSizeA and GetFileVersionInfoA, the range reads the
+//   codec page makes, and the blocks must equal those the in-memory lookup
+//   makes from the same bytes;
+// - as a whole PE image held in memory;
+// - as the version resource itself;
+// and queries the blocks made from them, whole and cut to the 4096 bytes the
+// codec page reads.
 
+#include "scratch_files.h"
 #include "version_info.h"
 
 #include <algorithm>
@@ -10,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,7 +78,42 @@ void ReadResource(std::span<const std::uint8_t> resource)
     QueryAll(copy, copy.size() / 2);
 }
 
+// One file for the whole run, rewritten for each input.
+std::string& DriverFile()
+{
+    static std::string path;
+    return path;
+}
+
+// The file-reading path gives what the in-memory lookup gives: the same size
+// and, for a block of that size and of the codec page's 4096 bytes, the same
+// bytes.
+void CompareWithFile(std::span<const std::uint8_t> image, std::span<const std::uint8_t> resource)
+{
+    WriteScratchFile(DriverFile(), image);
+    const char* path = DriverFile().c_str();
+    DWORD handle = 1;
+    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    const DWORD expectedSize = resource.size() >= versioninfo::minBlockSize ? static_cast<DWORD>(resource.size()) : 0;
+    if (size != expectedSize || handle != 0)
+        std::abort();
+    for (const std::size_t blockSize : {static_cast<std::size_t>(size), std::size_t{4096}}) {
+        std::vector<std::uint8_t> fromFile(blockSize, 0xA5);
+        std::vector<std::uint8_t> inMemory(blockSize, 0xA5);
+        const bool filled = GetFileVersionInfoA(path, 0, static_cast<DWORD>(blockSize), fromFile.data()) != 0;
+        const bool made = !resource.empty() && versioninfo::MakeBlock(resource, inMemory);
+        if (filled != made || fromFile != inMemory)
+            std::abort();
+    }
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    DriverFile() = MakeScratchDirectory() + "/codec.dll";
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -81,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         ReadResource(resource);
     }
+    CompareWithFile(image, resource);
     ReadResource(image);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Writes the starting corpus of fuzz_avi_headers: small AVI files of the
-// shapes the reader's tests build, one file each, into the directory given.
+// shapes the reader's tests build, and a few that reach the end of the
+// 12288-byte window or go past it, one file each, into the directory given.
 
 #include "riff_builder.h"
 
@@ -39,6 +40,17 @@ int main(int argc, char** argv)
     Bytes truncated = typicalAvi();
     truncated.resize(truncated.size() / 2);
 
+    // Stream headers pushed by a JUNK chunk to the end of the 12288-byte
+    // window: the audio format ending exactly at it, and cut by it.
+    const auto atWindowEnd = [&](std::size_t past) {
+        const Bytes streams = list("hdrl", {video, audio});
+        const std::size_t junk = 12288 + past - riffFile("AVI ", {chunk("JUNK", {}), streams}).size();
+        return riffFile("AVI ", {chunk("JUNK", repeat(0, junk)), streams, movi});
+    };
+    // A file longer than the window, its stream headers at the start.
+    Bytes longFile = typicalAvi();
+    longFile.resize(16000, 0x5A);
+
     const std::vector<std::pair<const char*, Bytes>> seeds = {
         {"typical", typicalAvi()},
         {"video-only", aviFile({video})},
@@ -55,6 +67,9 @@ int main(int argc, char** argv)
         {"truncated", truncated},
         {"wave", riffFile("WAVE", {chunk("fmt ", pcm)})},
         {"riff-header-only", riffFile("AVI ", {})},
+        {"window-end", atWindowEnd(0)},
+        {"window-cuts-format", atWindowEnd(10)},
+        {"longer-than-window", longFile},
     };
     for (const auto& [name, bytes] : seeds) {
         std::ofstream out(dir / name, std::ios::binary);

@@ -8,8 +8,25 @@
 #include "vfw.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// The version information of a driver that is not a file, as its version
+// resource would hold it; GetFileVersionInfoA fills the block from it as it
+// does from a file, so the same queries and keys find it.
+struct DriverVersionStrings {
+    struct Table {
+        std::string key; // "040904B0": the "\StringFileInfo\<key>" it stands under
+        std::vector<std::pair<std::string, std::string>> values; // name, text
+    };
+    std::vector<Table> tables;
+    // "\VarFileInfo\Translation": language and code page pairs. Empty: the
+    // resource has no such entry.
+    std::vector<std::pair<WORD, WORD>> translations;
+};
 
 class CodecBackend {
 public:
@@ -26,6 +43,15 @@ public:
 
     // The directory that holds the driver files named by ICInfo's szDriver.
     virtual std::string SystemDirectory() const = 0;
+
+    // The version information of a driver the backend provides itself, asked
+    // for by the path the version functions were given (the system directory,
+    // a slash and the driver name). Nothing for any other path: that one is
+    // read as a file.
+    virtual std::optional<DriverVersionStrings> DriverVersion(std::string_view /*path*/) const
+    {
+        return std::nullopt;
+    }
 };
 
 // Chooses the backend; returns the one it replaces. Null unsets it.

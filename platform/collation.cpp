@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstring>
+
 namespace {
 
 QLocale collationLocale()
@@ -29,7 +31,13 @@ const QCollator& collator()
 
 int lstrcmpA(const char* a, const char* b)
 {
-    const QString left = QString::fromUtf8(a ? a : "");
-    const QString right = QString::fromUtf8(b ? b : "");
-    return collator().compare(left, right);
+    a = a ? a : "";
+    b = b ? b : "";
+    if (const int order = collator().compare(QString::fromUtf8(a), QString::fromUtf8(b)); order != 0)
+        return order;
+    // The collation finds different texts equal: the bytes of names that are
+    // not UTF-8 (each read as U+FFFD), control characters it ignores, the
+    // composed and decomposed forms of one letter. The bytes decide, so that
+    // each path has one place in the order whatever order it was added in.
+    return std::strcmp(a, b);
 }

@@ -8,6 +8,9 @@
 // code points, which puts every capital before every small letter; the
 // comparison then uses the language-neutral root collation instead, so that
 // "a.avi" < "A.avi" < "b.avi" < "B.avi" whatever the environment.
+//
+// Texts the collation finds equal are ordered by their bytes (as unsigned
+// chars), so 0 means the same bytes and the order is total.
 
 // Negative when a sorts before b, 0 when they are equal, positive otherwise.
 // A null pointer counts as the empty text.

@@ -268,3 +268,12 @@ MMRESULT FakeCodecBackend::acmDriverClose(HACMDRIVER had, DWORD fdwClose)
     call.result = result;
     return result;
 }
+
+std::optional<DriverVersionStrings> FakeCodecBackend::DriverVersion(std::string_view path) const
+{
+    for (const auto& [name, strings] : driverVersions) {
+        if (path == systemDirectory + "/" + name)
+            return strings;
+    }
+    return std::nullopt;
+}

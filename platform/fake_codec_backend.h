@@ -105,6 +105,9 @@ public:
     std::vector<FakeFormatText> formatTexts;
 
     std::string systemDirectory;
+    // Drivers that are no files: their version information, by driver name
+    // (asked for as systemDirectory, a slash and the name).
+    std::vector<std::pair<std::string, DriverVersionStrings>> driverVersions;
 
     std::vector<FakeCodecCall> calls;
 
@@ -121,6 +124,7 @@ public:
     MMRESULT acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen) override;
     MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
     std::string SystemDirectory() const override { return systemDirectory; }
+    std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override;
 
 private:
     std::vector<int> openCounts_; // per driver index

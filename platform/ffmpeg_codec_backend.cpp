@@ -78,9 +78,10 @@ struct AudioTag {
 struct Tables {
     std::vector<VideoCode> video; // each code once, in the table's order
     std::vector<AudioTag> audio;  // each tag once, ascending
-    std::string driverFile;       // "libavcodec.so.59"
+    std::string driverFile;       // "libavcodec.so.59", the audio driver's
     std::string directory;
     DWORD version = 0;
+    std::string versionText;      // "59.37.100"
 };
 
 Tables BuildTables()
@@ -116,6 +117,7 @@ Tables BuildTables()
 
     const unsigned v = avcodec_version();
     t.version = (v >> 16) << 24 | ((v >> 8) & 0xFF) << 16 | (v & 0xFF);
+    t.versionText = std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
 
     // The decoders live in libavcodec: name the shared object that holds one.
     void* iterator = nullptr;
@@ -156,15 +158,23 @@ void CopyText(char (&buffer)[N], const char* text)
     std::snprintf(buffer, N, "%s", text ? text : "");
 }
 
-void FillCompressor(ICINFO* icinfo, FOURCC code, const AVCodec* decoder, const std::string& driverFile)
+const char* LongName(const AVCodec* decoder)
+{
+    return decoder->long_name ? decoder->long_name : decoder->name;
+}
+
+// The driver of a video code is the decoder itself: szDriver holds its short
+// name ("mpeg4", "mjpeg", "cinepak"), which fits the 32 characters that the
+// analysis keeps.
+void FillCompressor(ICINFO* icinfo, FOURCC code, const AVCodec* decoder)
 {
     *icinfo = ICINFO{};
     icinfo->dwSize = sizeof(ICINFO);
     icinfo->fccType = ICTYPE_VIDEO;
     icinfo->fccHandler = code;
-    AnsiToWide(decoder->name ? decoder->name : "", icinfo->szName, std::size(icinfo->szName));
-    AnsiToWide(decoder->long_name ? decoder->long_name : "", icinfo->szDescription, std::size(icinfo->szDescription));
-    AnsiToWide(driverFile, icinfo->szDriver, std::size(icinfo->szDriver));
+    AnsiToWide(decoder->name, icinfo->szName, std::size(icinfo->szName));
+    AnsiToWide(LongName(decoder), icinfo->szDescription, std::size(icinfo->szDescription));
+    AnsiToWide(decoder->name, icinfo->szDriver, std::size(icinfo->szDriver));
 }
 
 const AudioTag* FindAudioTag(DWORD tag)
@@ -226,7 +236,7 @@ BOOL FfmpegCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
         return 0;
     const Tables& t = GetTables();
     if (fccHandler < t.video.size()) {
-        FillCompressor(icinfo, t.video[fccHandler].code, t.video[fccHandler].decoder, t.driverFile);
+        FillCompressor(icinfo, t.video[fccHandler].code, t.video[fccHandler].decoder);
         return 1;
     }
     auto known = decoderByCode_.find(fccHandler);
@@ -241,7 +251,7 @@ BOOL FfmpegCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
     const AVCodec* decoder = known->second;
     if (!decoder)
         return 0;
-    FillCompressor(icinfo, fccHandler, decoder, t.driverFile);
+    FillCompressor(icinfo, fccHandler, decoder);
     return 1;
 }
 
@@ -274,7 +284,7 @@ MMRESULT FfmpegCodecBackend::acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDE
     details->cbFormatSize = sizeof(WAVEFORMATEX);
     details->fdwSupport = supportCodec;
     details->cFormats = 0; // formats are described on demand, not listed
-    CopyText(details->szFormatTag, found->decoder->long_name ? found->decoder->long_name : found->decoder->name);
+    CopyText(details->szFormatTag, LongName(found->decoder));
     return MMSYSERR_NOERROR;
 }
 
@@ -350,6 +360,24 @@ MMRESULT FfmpegCodecBackend::acmDriverClose(HACMDRIVER had, DWORD)
 std::string FfmpegCodecBackend::SystemDirectory() const
 {
     return GetTables().directory;
+}
+
+std::optional<DriverVersionStrings> FfmpegCodecBackend::DriverVersion(std::string_view path) const
+{
+    const Tables& t = GetTables();
+    const std::string prefix = t.directory + "/";
+    if (path.size() <= prefix.size() || path.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    const std::string name(path.substr(prefix.size()));
+    const AVCodec* decoder = avcodec_find_decoder_by_name(name.c_str());
+    if (!decoder || decoder->type != AVMEDIA_TYPE_VIDEO)
+        return std::nullopt;
+    DriverVersionStrings strings;
+    strings.tables = {{"040904B0",
+                       {{"CompanyName", "FFmpeg"}, {"FileDescription", LongName(decoder)}, {"FileVersion", t.versionText},
+                        {"InternalName", decoder->name}}}};
+    strings.translations = {{0x0409, 0x04B0}}; // U.S. English, Unicode
+    return strings;
 }
 
 std::unique_ptr<CodecBackend> MakeSystemCodecBackend()

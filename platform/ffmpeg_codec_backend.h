@@ -1,9 +1,12 @@
 #pragma once
 // The codec managers answered from FFmpeg's libraries: a video compressor is
 // installed for a code that libavformat's AVI table maps to a codec with a
-// libavcodec decoder; an audio format tag is known when the WAVE table holds
-// exactly that tag for a codec with a decoder. libavcodec is the one audio
-// driver. The tables are built once, on first use.
+// libavcodec decoder, and that decoder is its driver: szDriver holds the
+// decoder's name, and its version information is the decoder's descriptive
+// name, libavcodec's version and the maker FFmpeg. An audio format tag is
+// known when the WAVE table holds exactly that tag for a codec with a
+// decoder; libavcodec is the one audio driver. The tables are built once, on
+// first use.
 
 #include "codec_backend.h"
 
@@ -24,6 +27,8 @@ public:
     MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
     // The directory of the loaded libavcodec.
     std::string SystemDirectory() const override;
+    // For the path of a video decoder's name inside SystemDirectory().
+    std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override;
 
 private:
     // The decoder for each code asked about so far (null: none): FFmpeg's

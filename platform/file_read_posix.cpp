@@ -1,14 +1,14 @@
 #include "file_read.h"
+#include "posix_error.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-int FromErrno(int code)
+int FileReadErrorFromErrno(int code)
 {
     switch (code) {
     case ENOENT:
@@ -33,6 +33,8 @@ int FromErrno(int code)
     }
 }
 
+namespace {
+
 int KindError(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -51,22 +53,76 @@ FileStart Failed(int error)
     return {error, 0, 0};
 }
 
+// Opens the regular file that the link path leads to, the one seen by stat.
+// The link is resolved into a path-only descriptor, which opens nothing, and
+// that very file is then opened through /proc: a link switched to a device
+// meanwhile cannot lead the open there. Without /proc, the path is opened and
+// the caller's check finds a switch afterwards. -1 with *error on failure.
+int OpenThroughLink(const char* path, const struct stat& seen, int* error)
+{
+    const int pathFd = open(path, O_PATH | O_CLOEXEC);
+    if (pathFd < 0) {
+        *error = FileReadErrorFromErrno(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(pathFd, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+        close(pathFd);
+        *error = fileReadChanged;
+        return -1;
+    }
+    char held[40];
+    std::snprintf(held, sizeof held, "/proc/self/fd/%d", pathFd);
+    int fd = open(held, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        *error = FileReadErrorFromErrno(errno);
+    close(pathFd);
+    return fd;
+}
+
+// Opens a path that lstat saw as a regular file, never through a link that
+// took its place: -1 with *error on failure.
+int OpenWithoutLink(const char* path, int* error)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        *error = errno == ELOOP ? fileReadChanged : FileReadErrorFromErrno(errno);
+    return fd;
+}
+
 } // namespace
 
+// What the path is, found before anything is opened: stat opens nothing, so
+// a FIFO or a device is refused without blocking or side effects. Then the
+// open itself does not follow a link where lstat saw none, opens through a
+// link only the file that stat saw, and fstat must find that very file, or
+// something was swapped in between.
 FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity)
 {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat seen {};
+    if (lstat(path, &seen) != 0)
+        return Failed(FileReadErrorFromErrno(errno));
+    const bool link = S_ISLNK(seen.st_mode);
+    if (link && stat(path, &seen) != 0)
+        return Failed(FileReadErrorFromErrno(errno));
+    if (!S_ISREG(seen.st_mode))
+        return Failed(KindError(seen.st_mode));
+
+    int error = fileReadOk;
+    const int fd = link ? OpenThroughLink(path, seen, &error) : OpenWithoutLink(path, &error);
     if (fd < 0)
-        return Failed(FromErrno(errno));
+        return Failed(error);
     struct stat st {};
     if (fstat(fd, &st) != 0) {
-        const int error = FromErrno(errno);
+        error = FileReadErrorFromErrno(errno);
         close(fd);
         return Failed(error);
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino || !S_ISREG(st.st_mode)) {
         close(fd);
-        return Failed(KindError(st.st_mode));
+        return Failed(fileReadChanged);
     }
     ssize_t got;
     do

@@ -1,5 +1,9 @@
 #include "find_file.h"
 
+#include "file_read.h"
+#include "posix_error.h"
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,23 +12,69 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+struct FindDirectory {
+    FindDirectory() = default;
+    FindDirectory(const FindDirectory&) = delete;
+    FindDirectory& operator=(const FindDirectory&) = delete;
+    ~FindDirectory()
+    {
+        if (dir != nullptr)
+            closedir(dir); // closes the descriptor too
+    }
+    DIR* dir = nullptr;
+    FindIdentity identity;
+};
 
 struct FindListing {
     FindListing() = default;
     FindListing(const FindListing&) = delete;
     FindListing& operator=(const FindListing&) = delete;
-    ~FindListing()
-    {
-        if (dir != nullptr)
-            closedir(dir);
-    }
-    DIR* dir = nullptr;
-    std::string directory;   // as given in the pattern, "" for the current one
+    std::unique_ptr<FindDirectory> owned; // a listing started from a path holds its directory
+    FindDirectory* directory = nullptr;
+    std::size_t dirTextLength = 0;
     std::string namePattern;
     int mask = 0;
 };
 
 namespace {
+
+FindIdentity IdentityOf(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Takes fd, open on a directory, into a FindDirectory; nullptr with *error
+// on failure, fd closed.
+FindDirectory* Adopt(int fd, int* error)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        *error = FileReadErrorFromErrno(errno);
+        close(fd);
+        return nullptr;
+    }
+    auto directory = std::make_unique<FindDirectory>();
+    directory->identity = IdentityOf(st);
+    directory->dir = fdopendir(fd);
+    if (directory->dir == nullptr) {
+        *error = FileReadErrorFromErrno(errno);
+        close(fd);
+        return nullptr;
+    }
+    return directory.release();
+}
+
+FindDirectory* OpenByPath(const char* dir, int* error)
+{
+    const int fd = open(*dir == '\0' ? "." : dir, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = FileReadErrorFromErrno(errno);
+        return nullptr;
+    }
+    return Adopt(fd, error);
+}
 
 char foldAscii(char c)
 {
@@ -67,22 +117,37 @@ DWORD kindAttributes(mode_t mode)
     return FA_SYSTEM;
 }
 
-// The attribute word of one entry, or false when it vanished meanwhile.
-bool entryAttributes(int dirFd, const char* name, DWORD* attributes)
+// The attribute word of a link: what it points to.
+DWORD linkAttributes(int dirFd, const char* name)
 {
-    struct stat st {};
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+    struct stat target {};
+    return FA_REPARSE | (fstatat(dirFd, name, &target, 0) == 0 ? kindAttributes(target.st_mode) : FA_ARCH);
+}
+
+// The attribute word and identity of one entry, or false when it vanished
+// meanwhile. The listing's own type saves a stat for every entry but links
+// and those of a file system that does not give the type.
+bool entryAttributes(int dirFd, const dirent& entry, DWORD* attributes, FindIdentity* identity)
+{
     DWORD attrib = 0;
-    if (S_ISLNK(st.st_mode)) {
-        struct stat target {};
-        attrib = FA_REPARSE | (fstatat(dirFd, name, &target, 0) == 0 ? kindAttributes(target.st_mode) : FA_ARCH);
-    } else {
-        attrib = kindAttributes(st.st_mode);
-        if ((st.st_mode & S_IWUSR) == 0)
-            attrib |= FA_RDONLY;
+    *identity = {0, static_cast<std::uint64_t>(entry.d_ino)};
+    switch (entry.d_type) {
+    case DT_REG: attrib = FA_ARCH; break;
+    case DT_DIR: attrib = FA_DIREC; break;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK: attrib = FA_SYSTEM; break;
+    case DT_LNK: attrib = linkAttributes(dirFd, entry.d_name); break;
+    default: {
+        struct stat st {};
+        if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        *identity = IdentityOf(st);
+        attrib = S_ISLNK(st.st_mode) ? linkAttributes(dirFd, entry.d_name) : kindAttributes(st.st_mode);
     }
-    if (name[0] == '.')
+    }
+    if (entry.d_name[0] == '.')
         attrib |= FA_HIDDEN;
     *attributes = attrib;
     return true;
@@ -97,24 +162,34 @@ bool passesMask(DWORD attributes, int mask)
 // Advances to the next entry that matches and passes; false at the end.
 bool yieldNext(FindListing& listing, ffblk& block)
 {
-    while (const dirent* entry = readdir(listing.dir)) {
+    DIR* dir = listing.directory->dir;
+    while (const dirent* entry = readdir(dir)) {
         const std::size_t nameLength = std::strlen(entry->d_name);
         if (nameLength >= sizeof block.ff_name)
             continue;
-        if (listing.directory.size() + nameLength >= static_cast<std::size_t>(kMaxPath))
+        if (listing.dirTextLength + nameLength >= static_cast<std::size_t>(kMaxPath))
             continue;
         if (!matchesPattern(listing.namePattern, entry->d_name))
             continue;
         DWORD attributes = 0;
-        if (!entryAttributes(dirfd(listing.dir), entry->d_name, &attributes))
+        FindIdentity identity;
+        if (!entryAttributes(dirfd(dir), *entry, &attributes, &identity))
             continue;
         if (!passesMask(attributes, listing.mask))
             continue;
         block.ff_attrib = attributes;
+        block.ff_identity = identity;
         std::memcpy(block.ff_name, entry->d_name, nameLength + 1);
         return true;
     }
     return false;
+}
+
+int startListing(std::unique_ptr<FindListing> listing, ffblk* block)
+{
+    rewinddir(listing->directory->dir);
+    block->ff_listing = listing.release();
+    return findnext(block);
 }
 
 } // namespace
@@ -134,14 +209,28 @@ int findfirst(const char* pattern, ffblk* block, int attrib)
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
 
     auto listing = std::make_unique<FindListing>();
-    listing->directory.assign(text.substr(0, nameStart));
+    const std::string directory(text.substr(0, nameStart));
+    int error = 0;
+    listing->owned.reset(OpenByPath(directory.c_str(), &error));
+    if (listing->owned == nullptr)
+        return -1;
+    listing->directory = listing->owned.get();
+    listing->dirTextLength = directory.size();
     listing->namePattern.assign(text.substr(nameStart));
     listing->mask = attrib;
-    listing->dir = opendir(listing->directory.empty() ? "." : listing->directory.c_str());
-    if (listing->dir == nullptr)
-        return -1;
-    block->ff_listing = listing.release();
-    return findnext(block);
+    return startListing(std::move(listing), block);
+}
+
+int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char* namePattern, ffblk* block,
+                int attrib)
+{
+    findclose(block);
+    auto listing = std::make_unique<FindListing>();
+    listing->directory = directory;
+    listing->dirTextLength = dirTextLength;
+    listing->namePattern = namePattern;
+    listing->mask = attrib;
+    return startListing(std::move(listing), block);
 }
 
 int findnext(ffblk* block)
@@ -161,4 +250,59 @@ void findclose(ffblk* block)
         return;
     block->ff_listing = nullptr;
     delete listing;
+}
+
+FindDirectory* OpenFindDirectory(const char* dir, int* error)
+{
+    FindDirectory* directory = OpenByPath(dir, error);
+    if (directory == nullptr)
+        return nullptr;
+    // Looking up "." needs the same search permission as opening an entry.
+    struct stat st {};
+    if (fstatat(dirfd(directory->dir), ".", &st, 0) != 0) {
+        *error = FileReadErrorFromErrno(errno);
+        CloseFindDirectory(directory);
+        return nullptr;
+    }
+    return directory;
+}
+
+FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const FindIdentity& identity, int* error)
+{
+    const int parentFd = dirfd(parent->dir);
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // O_NOFOLLOW met a link, O_DIRECTORY something else: not what was listed.
+        *error = (errno == ELOOP || errno == ENOTDIR) ? fileReadChanged : FileReadErrorFromErrno(errno);
+        return nullptr;
+    }
+    FindDirectory* directory = Adopt(fd, error);
+    if (directory == nullptr)
+        return nullptr;
+    const FindIdentity opened = directory->identity;
+    bool same = opened.inode == identity.inode
+        && opened.device == (identity.device != 0 ? identity.device : parent->identity.device);
+    if (!same && identity.device == 0) {
+        // A mount point, or a file system whose listing numbers entries its
+        // own way: the listing's number is not the directory's. Ask again.
+        struct stat st {};
+        same = fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && IdentityOf(st).device == opened.device && IdentityOf(st).inode == opened.inode;
+    }
+    if (!same) {
+        *error = fileReadChanged;
+        CloseFindDirectory(directory);
+        return nullptr;
+    }
+    return directory;
+}
+
+FindIdentity FindDirectoryIdentity(const FindDirectory* directory)
+{
+    return directory->identity;
+}
+
+void CloseFindDirectory(FindDirectory* directory)
+{
+    delete directory;
 }

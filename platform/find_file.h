@@ -17,11 +17,14 @@
 // case. '*' matches any run of bytes, '?' any one byte; "*.*" matches every
 // name, with or without a dot. Names are the bytes the file system gives.
 //
-// Attribute word of an entry, from lstat (links are never followed to decide
-// whether an entry is a directory):
-//   FA_RDONLY  0x01   the owner has no write permission (mode bit S_IWUSR
-//                     clear); the permission bits, not access(), so the
-//                     answer does not change with the user running the scan
+// Attribute word of an entry. The kind comes from the directory listing
+// itself where the file system gives it there, so most entries cost no
+// stat; an entry of unknown kind is looked at with lstat (links are never
+// followed to decide whether an entry is a directory):
+//   FA_RDONLY  0x01   never set: Linux has no read-only attribute, and the
+//                     permission bits are not one (on the platform the scan
+//                     comes from, a folder's read-only attribute keeps no one
+//                     out either, and a read-only file is read like any other)
 //   FA_HIDDEN  0x02   the name begins with '.' ("." and ".." included)
 //   FA_SYSTEM  0x04   a FIFO, socket, character or block device: never to be
 //                     opened by a scan
@@ -31,7 +34,7 @@
 //                     points to (stat of the target, which opens nothing):
 //                     FA_DIREC for a directory, FA_ARCH for a regular file,
 //                     FA_SYSTEM for a FIFO, socket or device, FA_ARCH for a
-//                     dangling link. FA_RDONLY is not set on links.
+//                     dangling link.
 //
 // Return rule: an entry that has FA_HIDDEN, FA_SYSTEM or FA_DIREC is returned
 // only when the mask holds at least one of those that it has; every other
@@ -39,10 +42,20 @@
 // file system lists them. An entry whose name does not fit ff_name, or whose
 // full path (directory text + name) would not fit in PATH_MAX with its
 // terminating zero, is skipped.
+//
+// A walk that must not follow links and must hold few descriptors however
+// deep it goes lists an open directory instead of a path:
+//
+//     FindDirectory* top = OpenFindDirectory("/some/dir/", &error);
+//     for (int done = findfirstin(top, 10, "*.*", &block, FA_DIREC); ...)
+//         if (block.ff_attrib == FA_DIREC)
+//             remember(block.ff_name, block.ff_identity);
+//     FindDirectory* sub = EnterFindDirectory(top, name, identity, &error);
 
 #include "windows_types.h"
 
 #include <climits>
+#include <cstdint>
 
 inline constexpr int FA_RDONLY = 0x01;
 inline constexpr int FA_HIDDEN = 0x02;
@@ -55,7 +68,15 @@ inline constexpr int FA_REPARSE = 0x400;
 // yields or a scan builds.
 inline constexpr int kMaxPath = PATH_MAX;
 
-struct FindListing; // the open listing, private to find_file.cpp
+struct FindListing;   // the open listing, private to find_file.cpp
+struct FindDirectory; // an open directory, private to find_file.cpp
+
+// Which file an entry is, as far as its listing tells: on Linux the inode
+// number (device 0 when the listing does not say it).
+struct FindIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
 
 struct ffblk {
     ffblk() = default;
@@ -65,6 +86,7 @@ struct ffblk {
 
     DWORD ff_attrib = 0;
     char ff_name[256] = {};
+    FindIdentity ff_identity;
     FindListing* ff_listing = nullptr;
 };
 
@@ -80,3 +102,33 @@ int findnext(ffblk* block);
 
 // Releases the block's listing, if any. Safe to call more than once.
 void findclose(ffblk* block);
+
+// Errors of the calls below: the FileReadError values of file_read.h.
+
+// Opens the directory that a directory text names (ending in '/', or "" for
+// the current one), following links as a path does. nullptr on failure,
+// with *error set. The directory must also be searchable, so that its
+// entries can be opened: a directory that can be listed but not searched
+// fails with fileReadAccessDenied.
+FindDirectory* OpenFindDirectory(const char* dir, int* error);
+
+// Opens the subdirectory name of parent without following a link, and only
+// when it still is the entry identity describes (what a listing of parent
+// gave, or the FindDirectoryIdentity of an earlier opening): fileReadChanged
+// when it was replaced meanwhile. Searchability is not checked here: the
+// entries of a subdirectory that cannot be searched fail one by one.
+FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const FindIdentity& identity, int* error);
+
+// The device and inode of an open directory.
+FindIdentity FindDirectoryIdentity(const FindDirectory* directory);
+
+// Closes the directory; nullptr is allowed. The listing of a block that
+// still lists it must have been released first.
+void CloseFindDirectory(FindDirectory* directory);
+
+// findfirst over an open directory: namePattern is a name pattern only (no
+// '/'), and the full-path limit counts from dirTextLength, the length of the
+// directory text that the caller builds its paths from. One listing at a
+// time per directory: starting one restarts it.
+int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char* namePattern, ffblk* block,
+                int attrib);

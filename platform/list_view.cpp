@@ -4,8 +4,11 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <set>
@@ -99,6 +102,13 @@ public:
         if (text != QString::fromStdString(item->caption()))
             item->setCaption(text.toStdString());
         return true;
+    }
+
+    // Whatever cell of a row is asked to edit, the caption is edited: F2 and a
+    // second click on the selected row work from any column.
+    QModelIndex buddy(const QModelIndex& index) const override
+    {
+        return index.isValid() ? this->index(index.row(), 0) : index;
     }
 
     void addHeader(const QString& caption)
@@ -206,6 +216,7 @@ TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new ListViewMo
     header()->setSectionsMovable(false);
     header()->setSortIndicatorShown(false);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListView::selectionChangedBy);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TListView::focusMovedBy);
 }
 
 TListView::~TListView()
@@ -306,6 +317,9 @@ void TListView::clear()
     ordered_ = true;
     model_->endResetModel();
     doomed.clear();
+    // Rows added next are shown from the first one.
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
 }
 
 TListItem* TListView::selected() const
@@ -318,6 +332,36 @@ void TListView::editCaption(TListItem* item)
 {
     if (item && item->listView() == this)
         edit(model_->index(indexOf(item), 0));
+}
+
+bool TListView::isCellCut(int row, int column) const
+{
+    const QModelIndex index = model_->index(row, column);
+    if (!index.isValid())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > header()->sectionSize(column);
+}
+
+QString TListView::cellText(int row, int column) const
+{
+    return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+}
+
+bool TListView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    // A cell shown cut shows its whole text on demand.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && isCellCut(index.row(), index.column()))
+        QToolTip::showText(help->globalPos(), cellText(index.row(), index.column()), viewport(), visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void TListView::mousePressEvent(QMouseEvent* event)
@@ -421,6 +465,15 @@ void TListView::renumber(int first, int last) const
 {
     for (int i = first; i <= last; ++i)
         items_[static_cast<std::size_t>(i)]->index_ = i;
+}
+
+// The focused row is a row's state too: the row that loses it and the row
+// that gains it are reported, in this order.
+void TListView::focusMovedBy(const QModelIndex& current, const QModelIndex& previous)
+{
+    for (const QModelIndex& index : {previous, current})
+        if (TListItem* changedItem = index.isValid() ? item(index.row()) : nullptr)
+            emit changed(changedItem, TItemChange::ctState);
 }
 
 // Rows that lose the selection are reported before the row that gains it.

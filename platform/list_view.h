@@ -2,8 +2,8 @@
 // A report-style list view with the behaviour the program's lists rely on:
 // rows with a caption, appended sub-items, owned data and a small image; an
 // insert event raised inside the add, before the new row has a caption; a
-// change event for a row's text, image and selection state; and a list that
-// keeps itself sorted by caption.
+// change event for a row's text, image and state (selected, focused); and a
+// list that keeps itself sorted by caption.
 //
 //     connect(list, &TListView::inserted, this, [](TListItem* item) { ... });
 //     TListItem* item = list->addItem();  // `inserted` has run already
@@ -134,8 +134,14 @@ public:
     TListItem* selected() const;
 
     // Opens the in-place editor on the row's caption. Confirming a new text
-    // sets the caption, as setCaption does.
+    // sets the caption, as setCaption does. F2 and a second click on the
+    // selected row open it too, from any column.
     void editCaption(TListItem* item);
+
+    // Whether the cell's text needs more room than its column gives, so that
+    // it is shown cut; such a cell shows its whole text as a tooltip.
+    bool isCellCut(int row, int column) const;
+    QString cellText(int row, int column) const;
 
 signals:
     void inserted(TListItem* item);
@@ -143,6 +149,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     friend class TListItem;
@@ -155,6 +162,7 @@ private:
     int indexOf(const TListItem* item) const;
     void renumber(int first, int last) const;
     void selectionChangedBy(const QItemSelection& selected, const QItemSelection& deselected);
+    void focusMovedBy(const QModelIndex& current, const QModelIndex& previous);
 
     ListViewModel* model_;
     std::vector<std::unique_ptr<TListItem>> items_;

@@ -358,6 +358,95 @@ bool MakeBlock(std::span<const std::uint8_t> resource, std::span<std::uint8_t> b
 
 namespace {
 
+using Resource = std::vector<std::uint8_t>;
+constexpr std::size_t maxNodeLength = 0xFFFF;
+constexpr std::size_t maxTextUnits = 1024; // a text value, without its zero
+
+void PutLe16(Resource& out, std::size_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PadTo4(Resource& out)
+{
+    out.resize(Align4(out.size()), 0);
+}
+
+Resource Utf16z(std::string_view text, std::size_t maxUnits)
+{
+    std::vector<WCHAR> units(std::min(text.size(), maxUnits) + 1);
+    AnsiToWide(text, units.data(), units.size());
+    Resource out;
+    for (const WCHAR unit : units) {
+        PutLe16(out, unit);
+        if (unit == 0)
+            break;
+    }
+    return out;
+}
+
+// wLength, wValueLength, wType, key, padding, value, padding, children.
+// Children that would make it longer than maxLength are left out from the end.
+Resource MakeNode(std::string_view key, std::uint16_t type, std::size_t valueLength, const Resource& value,
+                  std::vector<Resource> children = {}, std::size_t maxLength = maxNodeLength)
+{
+    Resource head(6, 0);
+    const Resource keyUnits = Utf16z(key, maxTextUnits);
+    head.insert(head.end(), keyUnits.begin(), keyUnits.end());
+    PadTo4(head);
+    head.insert(head.end(), value.begin(), value.end());
+    Resource out;
+    do {
+        out = head;
+        for (const Resource& child : children) {
+            PadTo4(out);
+            out.insert(out.end(), child.begin(), child.end());
+        }
+        if (out.size() <= maxLength || children.empty())
+            break;
+        children.pop_back();
+    } while (true);
+    out[0] = static_cast<std::uint8_t>(out.size());
+    out[1] = static_cast<std::uint8_t>(out.size() >> 8);
+    out[2] = static_cast<std::uint8_t>(valueLength);
+    out[3] = static_cast<std::uint8_t>(valueLength >> 8);
+    out[4] = static_cast<std::uint8_t>(type);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildResource(const DriverVersionStrings& strings)
+{
+    std::vector<Resource> rootChildren;
+    if (!strings.translations.empty()) {
+        Resource pairs;
+        for (const auto& [language, codePage] : strings.translations) {
+            if (pairs.size() == maxTextUnits)
+                break;
+            PutLe16(pairs, language);
+            PutLe16(pairs, codePage);
+        }
+        rootChildren.push_back(MakeNode("VarFileInfo", 1, 0, {}, {MakeNode("Translation", 0, pairs.size(), pairs)}));
+    }
+    std::vector<Resource> tables;
+    for (const DriverVersionStrings::Table& table : strings.tables) {
+        std::vector<Resource> values;
+        for (const auto& [name, text] : table.values) {
+            const Resource units = Utf16z(text, maxTextUnits);
+            values.push_back(MakeNode(name, textType, units.size() / 2, units));
+        }
+        tables.push_back(MakeNode(table.key, 0, 0, {}, std::move(values)));
+    }
+    // The root's header and the translation entry keep their room.
+    const std::size_t room = maxNodeLength - 64 - (rootChildren.empty() ? 0 : rootChildren[0].size());
+    rootChildren.insert(rootChildren.begin(), MakeNode("StringFileInfo", 1, 0, {}, std::move(tables), room));
+    return MakeNode("VS_VERSION_INFO", 0, 0, {}, std::move(rootChildren));
+}
+
+namespace {
+
 // The tree a block holds: its root node, as long as its wLength says.
 Bytes HeldTree(const void* block)
 {
@@ -408,15 +497,21 @@ std::vector<std::uint8_t> ReadRange(std::ifstream& in, std::uint64_t offset, std
     return bytes;
 }
 
-// The version resource of a regular file that is a PE image; empty when there
-// is none. Only the headers, the resource directory's section and the
+// The version resource of a driver the codec backend provides itself, or of
+// a regular file that is a PE image; empty when there is none. Only the headers, the resource directory's section and the
 // resource itself are read, wherever they lie: never the whole file (most
 // driver files on this host are large shared objects, not PE images).
 std::vector<std::uint8_t> ReadVersionResource(const char* path)
 {
     using namespace versioninfo;
+    if (!path)
+        return {};
+    if (const CodecBackend* backend = GetCodecBackend()) {
+        if (const std::optional<DriverVersionStrings> strings = backend->DriverVersion(path))
+            return BuildResource(*strings);
+    }
     std::error_code error;
-    if (!path || !std::filesystem::is_regular_file(path, error))
+    if (!std::filesystem::is_regular_file(path, error))
         return {};
     const std::uint64_t fileSize = std::filesystem::file_size(path, error);
     if (error)

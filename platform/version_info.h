@@ -25,6 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+struct DriverVersionStrings;
 
 // Copies the directory of the codec backend's driver files, zero-terminated.
 // Returns its length without the zero, or, when size is too small, the size
@@ -34,6 +37,8 @@ UINT GetSystemDirectoryA(char* buffer, UINT size);
 // The room the block needs: here the size of the file's version resource,
 // on Windows about twice that; 0 when the file cannot be read, is not a regular file, is not a PE
 // image, has no version resource or is damaged. *handle (when given) is set to 0.
+// A driver that the codec backend provides itself (CodecBackend::DriverVersion)
+// is answered from the backend's strings instead of a file, by both functions.
 DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle);
 
 // Fills block with at most size bytes of the version resource; FALSE when the file has no version
@@ -63,5 +68,11 @@ std::span<const std::uint8_t> FindVersionResource(std::span<const std::uint8_t> 
 // its root's wLength cut to the bytes held, the text values turned into
 // 8-bit text. False when fewer than minBlockSize bytes are held.
 bool MakeBlock(std::span<const std::uint8_t> resource, std::span<std::uint8_t> block);
+
+// A version resource (VS_VERSIONINFO, texts in UTF-16) holding these strings
+// and translations, laid out as a resource compiler writes one, without a
+// fixed file info. Texts are cut to 1024 characters; what would not fit the
+// nodes' 16-bit lengths is left out from the end.
+std::vector<std::uint8_t> BuildResource(const DriverVersionStrings& strings);
 
 } // namespace versioninfo

@@ -47,13 +47,17 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width)
 constexpr std::size_t videoColumnWidth = 4 + 1 + 29;
 constexpr std::size_t audioColumnWidth = 6 + 1 + 29;
 constexpr std::size_t installedColumnWidth = 10;
+// A longer path is written whole and pushes the rest of its row to the right:
+// padding every row to the longest path would let one long name multiply the
+// size of the whole table.
+constexpr std::size_t maxPathColumnWidth = 60;
 constexpr std::string_view columnGap = "  ";
 
 std::string VideoCell(const AviInfo& info)
 {
     if (info.videoFourCC[0] == '\0')
         return {};
-    return TerminalSafe(BufferText(info.videoFourCC)) + ' ' + TerminalSafe(BufferText(info.videoCodecName));
+    return FourCCText(BufferText(info.videoFourCC)) + ' ' + TerminalSafe(BufferText(info.videoCodecName));
 }
 
 std::string AudioCell(const AviInfo& info)
@@ -102,26 +106,18 @@ public:
         this->key(key);
         return AppendJsonString(out_, value);
     }
-    // A four-character code as a text of four characters, each character's
-    // code being the byte's value, so that zero bytes and bytes above 0x7F
-    // survive the trip.
+    // A four-character code, or the part of one a text holds, written the
+    // same way wherever it stands: byte for byte recoverable.
     void fourcc(std::string_view key, FOURCC code)
     {
-        char member[maxKey + 32];
-        char* p = Key(member, key);
-        *p++ = '"';
-        for (int shift = 0; shift < 32; shift += 8) {
-            const auto byte = static_cast<unsigned>((code >> shift) & 0xFF);
-            if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-                *p++ = static_cast<char>(byte);
-            } else {
-                p = std::copy_n("\\u00", 4, p);
-                *p++ = hexDigits[byte >> 4];
-                *p++ = hexDigits[byte & 0xF];
-            }
-        }
-        *p++ = '"';
-        out_.append(member, static_cast<std::size_t>(p - member));
+        const char bytes[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
+                               static_cast<char>((code >> 16) & 0xFF), static_cast<char>((code >> 24) & 0xFF)};
+        fourcc(key, std::string_view(bytes, sizeof bytes));
+    }
+    void fourcc(std::string_view key, std::string_view bytes)
+    {
+        this->key(key);
+        AppendJsonFourCC(out_, bytes);
     }
     void key(std::string_view key)
     {
@@ -131,7 +127,6 @@ public:
 
 private:
     static constexpr std::size_t maxKey = 32; // the longest member name, "dwSuggestedBufferSize", has 21
-    static constexpr char hexDigits[] = "0123456789abcdef";
 
     // Writes the separator and the quoted key with its colon; returns the end.
     char* Key(char* p, std::string_view key)
@@ -215,7 +210,7 @@ const char* InstalledText(const AviInfo& info)
 
 void AppendTableHeader(std::string& out, const TableLayout& layout)
 {
-    AppendPadded(out, "Path", layout.pathWidth);
+    AppendPadded(out, "Path", std::min(layout.pathWidth, maxPathColumnWidth));
     out += columnGap;
     AppendPadded(out, "Video", videoColumnWidth);
     out += columnGap;
@@ -229,7 +224,7 @@ void AppendTableHeader(std::string& out, const TableLayout& layout)
 void AppendTableRow(std::string& out, const FileReport& report, const TableLayout& layout)
 {
     const AviInfo& info = report.info;
-    AppendPadded(out, TerminalSafe(report.path), layout.pathWidth);
+    AppendPadded(out, TerminalSafe(report.path), std::min(layout.pathWidth, maxPathColumnWidth));
     out += columnGap;
     AppendPadded(out, VideoCell(info), videoColumnWidth);
     out += columnGap;
@@ -252,7 +247,7 @@ void AppendTableRow(std::string& out, const FileReport& report, const TableLayou
 
 void AppendCsvHeader(std::string& out)
 {
-    out += "path,result,reason,incomplete,installed,"
+    out += "path,result,reason,system_reason,incomplete,installed,"
            "video_code,video_codec,video_supported,video_driver_file,width,height,frame_count,"
            "frames_per_second,video_seconds,"
            "audio_stream_count,audio_tag,audio_codec,audio_supported,audio_format,channels,"
@@ -273,6 +268,7 @@ void AppendCsvRow(std::string& out, const FileReport& report)
     field(report.path);
     number(report.result);
     field(report.reason);
+    field(report.systemReason);
     number(report.incomplete ? 1 : 0);
     field(InstalledText(info));
     field(BufferText(info.videoFourCC));
@@ -309,6 +305,7 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     }
     o.number("result", report.result);
     o.text("reason", report.reason);
+    o.text("systemReason", report.systemReason);
     o.boolean("incomplete", report.incomplete);
     o.text("installed", InstalledText(info));
     o.key("streams");
@@ -316,7 +313,7 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     o.key("waveFormats");
     AppendJsonArray(out, info.waveFormats, AppendJsonWaveFormat);
     o.number("audioStreamCount", info.audioStreamCount);
-    o.text("videoFourCC", BufferText(info.videoFourCC));
+    o.fourcc("videoFourCC", BufferText(info.videoFourCC));
     o.text("videoCodecName", BufferText(info.videoCodecName));
     o.text("videoDriverFile", BufferText(info.videoDriverFile));
     o.number("videoSupported", info.videoSupported);

@@ -11,6 +11,7 @@ struct FileReport {
     std::string path;
     int result = 0;           // AnalyseAviFile's code
     std::string reason;       // lastErrorText of a failed analysis; empty on success
+    std::string systemReason; // why the file could not be opened; empty when it was
     bool incomplete = false;  // the completeness warning was raised
     AviInfo info{};
 };
@@ -20,7 +21,8 @@ struct FileReport {
 const char* InstalledText(const AviInfo& info);
 
 // The readable table: one line per file, columns padded to fixed widths (the
-// path column to the longest path), and with verbose the two details lines.
+// path column to the longest path, at most 60 columns; a longer path breaks
+// the alignment of its own row), and with verbose the two details lines.
 struct TableLayout {
     std::size_t pathWidth = 0;
     bool verbose = false;

@@ -4,6 +4,8 @@
 #include "collation.h"
 #include "report_text.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -97,7 +99,9 @@ std::string FormatInventory(ReportKind kind, OutputFormat format)
 
 int RunInventoryReport(ReportKind kind, OutputFormat format)
 {
-    const std::string out = FormatInventory(kind, format);
+    std::string out = FormatInventory(kind, format);
+    if (isatty(STDOUT_FILENO) == 1)
+        out = TerminalSafeLines(out); // the version texts come from the driver files
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::perror("kinotell-report: cannot write the list");
         return 1;

@@ -4,6 +4,7 @@
 #include "inventory_report.h"
 #include "report_options.h"
 #include "report_run.h"
+#include "report_text.h"
 #include "standard_output.h"
 #include "system_codec_backend.h"
 
@@ -21,7 +22,9 @@ int main(int argc, char** argv)
         std::fputs(reportUsageText, stdout);
         return 0;
     case ParseOutcome::UsageError:
-        std::fprintf(stderr, "kinotell-report: %s\nTry 'kinotell-report --help' for more information.\n", error.c_str());
+        // The argument in the message may be a file name a shell pattern gave.
+        std::fprintf(stderr, "kinotell-report: %s\nTry 'kinotell-report --help' for more information.\n",
+                     TerminalSafe(error).c_str());
         return 2;
     case ParseOutcome::Run:
         break;

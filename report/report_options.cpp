@@ -1,9 +1,11 @@
 #include "report_options.h"
 
+#include "report_text.h"
+
 #include <getopt.h>
 
-#include <cctype>
 #include <cstring>
+#include <string_view>
 
 const char* const reportUsageText =
     "Usage: kinotell-report [options] PATH...\n"
@@ -38,6 +40,47 @@ bool ParseFormat(const char* text, OutputFormat& format)
     else
         return false;
     return true;
+}
+
+// The argument that holds the first short option getopt does not know, found
+// the way getopt reads the arguments: in order, an option's value skipped,
+// up to "--". getopt itself only tells the option's byte.
+std::string ArgumentWithUnknownOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "--format" || arg == "-f") {
+            ++i;
+            continue;
+        }
+        if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-')
+            continue;
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            if (arg[k] == 'f') {
+                if (k + 1 == arg.size())
+                    ++i; // the value is the next argument
+                break;
+            }
+            if (arg[k] != 'r' && arg[k] != 'v' && arg[k] != 'h')
+                return std::string(arg);
+        }
+    }
+    return {};
+}
+
+std::string UnknownOptionText(int argc, char** argv)
+{
+    const std::string arg = ArgumentWithUnknownOption(argc, argv);
+    if (optopt == 0 || arg.empty()) // a long option: optind has passed it
+        return "unknown option '" + TerminalSafe(argv[optind - 1]) + "'";
+    const bool printable = optopt > ' ' && optopt < 127;
+    if (printable && arg.size() == 2)
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    if (printable)
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "' in '" + TerminalSafe(arg) + "'";
+    return "unknown option in '" + TerminalSafe(arg) + "'";
 }
 
 } // namespace
@@ -84,10 +127,7 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
             error = "--format needs a value (table, csv or json)";
             return ParseOutcome::UsageError;
         default:
-            if (optopt > 0 && optopt < 128 && std::isalnum(optopt))
-                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                error = std::string("unknown option '") + argv[optind - 1] + "'";
+            error = UnknownOptionText(argc, argv);
             return ParseOutcome::UsageError;
         }
     }

@@ -1,8 +1,10 @@
 #include "report_run.h"
 
 #include "avi_info.h"
+#include "avi_reader.h"
 #include "collation.h"
 #include "directory_scan.h"
+#include "file_read.h"
 #include "file_report.h"
 #include "message_box.h"
 #include "paths.h"
@@ -10,7 +12,6 @@
 #include "report_text.h"
 #include "stream_analysis.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,38 +27,30 @@ namespace {
 constexpr std::string_view incompleteSuffix = " is incomplete (too small)";
 constexpr std::size_t outputChunk = 64 * 1024;
 
-// Why a directory cannot be listed, or 0. A directory named on the command
-// line that cannot be listed would otherwise give an empty report, which
-// reads as a directory without AVI files.
-int ListingError(const std::string& dir)
-{
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr)
-        return errno;
-    closedir(listing);
-    return 0;
-}
-
 // Every file the paths name, in the file list's order. A path that is no
 // directory is taken as a file, as the window takes a typed name. Counts the
-// named directories that cannot be listed in unlisted.
+// directories that cannot be scanned in unlisted: a named one would otherwise
+// give an empty report, which reads as a directory without AVI files, and a
+// subdirectory would lose its files without a word.
 std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine& progress, int& unlisted)
 {
     std::vector<std::string> paths;
     for (const std::string& given : options.paths) {
         if (!given.empty() && IsDirectoryPath(given.c_str())) {
             const std::string dir = WithTrailingSeparator(given);
-            if (const int listingError = ListingError(dir); listingError != 0) {
-                ++unlisted;
-                progress.Clear();
-                std::fprintf(stderr, "kinotell-report: cannot list %s: %s\n", TerminalSafe(given).c_str(),
-                             std::strerror(listingError));
-                continue;
-            }
-            ScanDirectoryWith(dir, options.recursive, [&](const std::string& path) {
-                paths.push_back(path);
-                progress.Update(paths.size(), 0, path);
-            });
+            ScanDirectoryWith(
+                dir, options.recursive,
+                [&](const std::string& path) {
+                    paths.push_back(path);
+                    progress.Update(paths.size(), 0, path);
+                },
+                [&](const std::string& failed, int reason) {
+                    ++unlisted;
+                    progress.Clear();
+                    const std::string shown = failed == dir ? given : failed.substr(0, failed.size() - 1);
+                    std::fprintf(stderr, "kinotell-report: cannot list %s: %s\n", TerminalSafe(shown).c_str(),
+                                 FileReadErrorText(reason));
+                });
         } else {
             paths.push_back(given);
         }
@@ -98,12 +91,17 @@ void Analyse(FileReport& report, StderrMessages& messages)
     currentInfo = &report.info;
     report.result = AnalyseAviFile(report.path.c_str());
     report.reason = report.result == 0 ? std::string() : std::string(lastErrorText, strnlen(lastErrorText, sizeof lastErrorText));
+    report.systemReason = lastOpenError == fileReadOk ? std::string() : FileReadErrorText(lastOpenError);
     report.incomplete = messages.incompleteRaised;
 }
 
 // Keeps the first write error: the analyses that follow may change errno.
-void WriteOut(std::string& text, int& writeError)
+// A terminal gets no control character from a file or its name; a file or a
+// pipe gets the exact bytes.
+void WriteOut(std::string& text, bool toTerminal, int& writeError)
 {
+    if (toTerminal)
+        text = TerminalSafeLines(text);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && writeError == 0)
         writeError = errno;
     text.clear();
@@ -140,8 +138,9 @@ int RunFileReport(const ReportOptions& options)
         if (report.result != 0) {
             ++failures;
             progress.Clear();
-            std::fprintf(stderr, "Opening error %d for %s : %s\n", report.result, TerminalSafe(report.path).c_str(),
-                         TerminalSafe(report.reason).c_str());
+            const std::string why = report.systemReason.empty() ? std::string() : " (" + report.systemReason + ")";
+            std::fprintf(stderr, "Opening error %d for %s : %s%s\n", report.result, TerminalSafe(report.path).c_str(),
+                         TerminalSafe(report.reason).c_str(), why.c_str());
         }
         switch (options.format) {
         case OutputFormat::Table: AppendTableRow(out, report, layout); break;
@@ -153,7 +152,7 @@ int RunFileReport(const ReportOptions& options)
         }
         if (stdoutIsTerminal || out.size() >= outputChunk) {
             progress.Clear();
-            WriteOut(out, writeError);
+            WriteOut(out, stdoutIsTerminal, writeError);
         }
         progress.Update(i + 1, paths.size(), report.path);
     }
@@ -161,7 +160,7 @@ int RunFileReport(const ReportOptions& options)
     if (options.format == OutputFormat::Json)
         out += "\n]\n";
     progress.Clear();
-    WriteOut(out, writeError);
+    WriteOut(out, stdoutIsTerminal, writeError);
     if (std::fflush(stdout) != 0 && writeError == 0)
         writeError = errno;
     if (writeError != 0) {

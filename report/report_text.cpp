@@ -46,7 +46,41 @@ constexpr char hexDigits[] = "0123456789abcdef";
 // A byte that stands for itself in a JSON string.
 bool IsPlainJsonByte(std::uint8_t c)
 {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+// U+0080 to U+009F, written C2 80 to C2 9F: the C1 controls. A UTF-8 terminal
+// may take U+009B as the start of an escape sequence.
+bool IsC1Control(std::string_view s, std::size_t i, std::size_t length)
+{
+    return length == 2 && static_cast<std::uint8_t>(s[i]) == 0xC2 && static_cast<std::uint8_t>(s[i + 1]) <= 0x9F;
+}
+
+void AppendUnicodeEscape(std::string& out, std::uint8_t c)
+{
+    out += "\\u00";
+    out += hexDigits[c >> 4];
+    out += hexDigits[c & 0xF];
+}
+
+std::string ShownSafely(std::string_view bytes, bool keepLineEnds)
+{
+    std::string safe;
+    safe.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<std::uint8_t>(bytes[i]);
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        const bool lineEnd = keepLineEnds && (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'));
+        if (lineEnd) {
+            safe += bytes[i];
+        } else if (length == 0 || c < 0x20 || c == 0x7F || IsC1Control(bytes, i, length)) {
+            safe += '?';
+        } else {
+            safe.append(bytes.substr(i, length));
+        }
+        i += length == 0 ? 1 : length;
+    }
+    return safe;
 }
 
 } // namespace
@@ -72,7 +106,10 @@ bool AppendJsonString(std::string& out, std::string_view bytes)
                 valid = false;
                 ++i;
             } else {
-                out.append(bytes.substr(i, length));
+                if (IsC1Control(bytes, i, length))
+                    AppendUnicodeEscape(out, static_cast<std::uint8_t>(bytes[i + 1]));
+                else
+                    out.append(bytes.substr(i, length));
                 i += length;
             }
             continue;
@@ -85,10 +122,7 @@ bool AppendJsonString(std::string& out, std::string_view bytes)
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default: // the other control characters
-            out += "\\u00";
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 0xF];
+        default: AppendUnicodeEscape(out, c); // the other control characters and DEL
         }
         ++i;
     }
@@ -120,24 +154,43 @@ void AppendCsvField(std::string& out, std::string_view bytes)
     out += '"';
 }
 
-std::string TerminalSafe(std::string_view bytes)
+void AppendJsonFourCC(std::string& out, std::string_view bytes)
 {
-    std::string safe;
-    safe.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(bytes[i]);
-        // U+0080 to U+009F, written C2 80 to C2 9F, are the C1 controls: a
-        // UTF-8 terminal takes U+009B as the start of an escape sequence.
-        const bool c1 = c == 0xC2 && i + 1 < bytes.size() && static_cast<std::uint8_t>(bytes[i + 1]) <= 0x9F &&
-                        static_cast<std::uint8_t>(bytes[i + 1]) >= 0x80;
-        if (c < 0x20 || c == 0x7F || c1) {
-            safe += '?';
-            i += c1 ? 1 : 0;
+    out += '"';
+    for (const char ch : bytes) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (IsPlainJsonByte(c))
+            out += ch;
+        else
+            AppendUnicodeEscape(out, c);
+    }
+    out += '"';
+}
+
+std::string FourCCText(std::string_view bytes)
+{
+    std::string text;
+    for (const char ch : bytes) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            text += ch;
         } else {
-            safe += bytes[i];
+            text += "\\x";
+            text += hexDigits[c >> 4];
+            text += hexDigits[c & 0xF];
         }
     }
-    return safe;
+    return text;
+}
+
+std::string TerminalSafe(std::string_view bytes)
+{
+    return ShownSafely(bytes, false);
+}
+
+std::string TerminalSafeLines(std::string_view bytes)
+{
+    return ShownSafely(bytes, true);
 }
 
 std::size_t DisplayWidth(std::string_view bytes)

@@ -1,12 +1,14 @@
 #include "avi_header_parser.h"
 #include "avi_info.h"
 #include "avi_reader.h"
+#include "avi_reader_test.h"
+#include "find_file.h"
 #include "message_box.h"
 #include "riff_builder.h"
-#include "special_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,15 +19,6 @@ namespace {
 
 constexpr FOURCC vids = mmioFOURCC('v', 'i', 'd', 's');
 constexpr FOURCC auds = mmioFOURCC('a', 'u', 'd', 's');
-
-bool IsZero(const void* p, std::size_t size)
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(p);
-    for (std::size_t i = 0; i < size; ++i)
-        if (bytes[i] != 0)
-            return false;
-    return true;
-}
 
 // What the scan recorded, in one line: the stream types ("-" for an empty
 // entry), the audio stream count and the three format tags.
@@ -72,33 +65,6 @@ Bytes audioListWithFormat(const Bytes& format)
     return list("strl", {chunk("strh", strhData(audioHeader())), chunk("strf", format)});
 }
 
-class AviReaderTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::memset(&record, 0, sizeof record);
-        currentInfo = &record;
-        std::strcpy(lastErrorText, "previous reason");
-        previousHandler = SetMessageBoxHandler([this](const MessageBoxRequest& r) { boxes.push_back(r); });
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler(previousHandler);
-        currentInfo = nullptr;
-    }
-
-    int Read(const Bytes& bytes, const std::string& name = "clip.avi")
-    {
-        path = dir.write(name, bytes).string();
-        return ReadAviHeaders(path.c_str());
-    }
-
-    TempDir dir;
-    std::string path;
-    AviInfo record;
-    std::vector<MessageBoxRequest> boxes;
-    MessageBoxHandler previousHandler;
-};
 
 TEST_F(AviReaderTest, typicalFileRecordsVideoThenAudio)
 {
@@ -196,22 +162,6 @@ TEST_F(AviReaderTest, eachFailureGivesItsCodeAndReasonAndRecordsNothing)
     }
 }
 
-TEST_F(AviReaderTest, somethingOtherThanARegularFileFailsAsNotOpenedWithoutBlocking)
-{
-    std::vector<SpecialFile> cases = MakeSpecialFiles(dir.path());
-    cases.push_back({(dir.path() / "missing.avi").string(), fileReadNotFound});
-    cases.push_back({(dir.path() / "missing" / "clip.avi").string(), fileReadNotFound});
-    for (const SpecialFile& c : cases) {
-        SCOPED_TRACE(c.path);
-        std::strcpy(lastErrorText, "previous reason");
-        EXPECT_EQ(ReadAviHeaders(c.path.c_str()), -1);
-        EXPECT_STREQ(lastErrorText, "Error on opening");
-        EXPECT_EQ(lastOpenError, c.openError) << FileReadErrorText(lastOpenError);
-        EXPECT_TRUE(IsZero(&record, sizeof record));
-    }
-    EXPECT_TRUE(boxes.empty());
-}
-
 TEST_F(AviReaderTest, bytesReadEarlierAreAnalysedLikeAFreshRead)
 {
     const Bytes typical = typicalAvi();
@@ -273,7 +223,10 @@ TEST_F(AviReaderTest, fileShorterThanItsRiffSizeWarnsAndIsStillRead)
 
 TEST_F(AviReaderTest, warningShowsAVeryLongPathWhole)
 {
-    const std::string name = std::string(200, 'd') + "/" + std::string(200, 'e') + ".avi";
+    // Two long names below the test's directory, within the system's path limit.
+    const std::size_t room = static_cast<std::size_t>(kMaxPath) - dir.path().string().size() - 8;
+    const std::size_t part = std::min<std::size_t>(200, room / 2);
+    const std::string name = std::string(part, 'd') + "/" + std::string(part, 'e') + ".avi";
     EXPECT_EQ(Read(riffFileWithSize("AVI ", 100000, {hdrl({videoList()})}), name), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, path + " is incomplete (too small)");

@@ -1,4 +1,5 @@
 #include "directory_scan.h"
+#include "file_read.h"
 #include "find_file.h"
 #include "riff_builder.h"
 
@@ -7,10 +8,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -30,6 +38,58 @@ std::size_t openDescriptors()
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+}
+
+// Lowers the soft limit of open descriptors for as long as it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = limit;
+        applied_ = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool applied() const { return applied_; }
+
+private:
+    rlimit saved_{};
+    bool applied_ = false;
+};
+
+// The scan's order, whatever order the file system lists entries in: every
+// directory's files come before anything below it, and everything below one
+// subdirectory comes before anything below the next.
+void expectDepthFirstOrder(const std::vector<std::string>& added)
+{
+    std::vector<std::string> dirs;
+    for (const std::string& path : added)
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            dirs.push_back(path.substr(0, slash + 1));
+    std::sort(dirs.begin(), dirs.end());
+    dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+    for (const std::string& dir : dirs) {
+        std::size_t first = added.size(), last = 0, firstBelow = added.size();
+        std::optional<std::size_t> lastOwnFile;
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (!added[i].starts_with(dir))
+                continue;
+            first = std::min(first, i);
+            last = i;
+            if (added[i].find('/', dir.size()) == std::string::npos)
+                lastOwnFile = i;
+            else
+                firstBelow = std::min(firstBelow, i);
+        }
+        for (std::size_t i = first; i <= last; ++i)
+            EXPECT_TRUE(added[i].starts_with(dir)) << dir << " is not scanned in one run: " << added[i];
+        if (lastOwnFile && firstBelow < added.size()) {
+            EXPECT_LT(*lastOwnFile, firstBelow) << dir << ": its own files must come first";
+        }
+    }
 }
 
 class DirectoryScanTest : public ::testing::Test {
@@ -72,7 +132,7 @@ TEST_F(DirectoryScanTest, filesComeBeforeSubdirectoriesAndEachSubtreeIsFinishedF
     EXPECT_EQ(scan(dir(), false), std::vector<std::string>{dir() + "a.avi"});
 }
 
-TEST_F(DirectoryScanTest, recursionEntersOnlyPlainDirectoriesAndAddsOnlyPlainFiles)
+TEST_F(DirectoryScanTest, recursionEntersPlainAndReadOnlyDirectoriesAndAddsOnlyPlainFiles)
 {
     file("Upper.AVI");
     file(".hidden.avi");
@@ -89,7 +149,8 @@ TEST_F(DirectoryScanTest, recursionEntersOnlyPlainDirectoriesAndAddsOnlyPlainFil
     std::vector<std::string> added = scan(dir(), true);
     fs::permissions(dir() + "rodir", fs::perms::owner_all);
     std::sort(added.begin(), added.end());
-    const std::vector<std::string> expected{dir() + "Upper.AVI", dir() + "shortcut.avi", dir() + "x.avi/inside.avi"};
+    const std::vector<std::string> expected{dir() + "Upper.AVI", dir() + "rodir/r.avi", dir() + "shortcut.avi",
+                                            dir() + "x.avi/inside.avi"};
     EXPECT_EQ(added, expected);
 }
 
@@ -97,6 +158,116 @@ TEST_F(DirectoryScanTest, emptyOrMissingDirectoryYieldsNothing)
 {
     EXPECT_TRUE(scan(dir(), true).empty());
     EXPECT_TRUE(scan(dir() + "missing/", true).empty());
+}
+
+TEST_F(DirectoryScanTest, aTreeDeeperThanTheDescriptorLimitIsScannedWholeInOrder)
+{
+    // Each level holds a file, a leaf directory with a file, and the next
+    // level: climbing back up, every level must be entered again to reach
+    // its leaf.
+    constexpr int depth = 150;
+    std::vector<std::string> expected;
+    std::string level;
+    for (int i = 0; i < depth; ++i) {
+        for (const std::string& name : {level + "f.avi", level + "leaf/g.avi"}) {
+            file(name);
+            expected.push_back(dir() + name);
+        }
+        level += "d/";
+    }
+
+    std::vector<std::string> added;
+    std::size_t mostOpen = 0;
+    {
+        DescriptorLimit limit(48);
+        ASSERT_TRUE(limit.applied());
+        ScanDirectoryWith(dir(), true, [&](const std::string& path) {
+            added.push_back(path);
+            mostOpen = std::max(mostOpen, openDescriptors());
+        });
+    }
+    expectDepthFirstOrder(added);
+    std::sort(added.begin(), added.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(added, expected);
+    EXPECT_LE(mostOpen, 40u);
+}
+
+TEST_F(DirectoryScanTest, aDirectorySwappedForALinkAfterListingIsNotEntered)
+{
+    file("p/p.avi");
+    file("q/q.avi");
+    riff::TempDir elsewhere;
+    elsewhere.write("outside.avi", riff::typicalAvi());
+
+    std::vector<std::string> added;
+    std::vector<std::pair<std::string, int>> errors;
+    bool swapped = false;
+    ScanDirectoryWith(
+        dir(), true,
+        [&](const std::string& path) {
+            added.push_back(path);
+            if (swapped)
+                return;
+            // The first subdirectory is being scanned; the other one was
+            // listed as a directory and is now replaced by a link.
+            const std::string other = path.ends_with("p.avi") ? "q" : "p";
+            fs::rename(dir() + other, dir() + "moved");
+            fs::create_directory_symlink(elsewhere.path(), dir() + other);
+            swapped = true;
+        },
+        [&](const std::string& dir, int error) { errors.emplace_back(dir, error); });
+
+    ASSERT_TRUE(swapped);
+    ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(added);
+    const std::string other = added[0].ends_with("p.avi") ? "q" : "p";
+    EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{{dir() + other + "/", fileReadChanged}}));
+}
+
+TEST_F(DirectoryScanTest, aDirectoryFlippingWithALinkIsNeverFollowed)
+{
+    file("q/inside.avi");
+    riff::TempDir elsewhere;
+    elsewhere.write("outside.avi", riff::typicalAvi());
+    fs::create_directory_symlink(elsewhere.path(), dir() + "zlink");
+
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop)
+            renameat2(AT_FDCWD, (dir() + "q").c_str(), AT_FDCWD, (dir() + "zlink").c_str(), RENAME_EXCHANGE);
+    });
+    int followed = 0;
+    for (int run = 0; run < 5000; ++run)
+        ScanDirectoryWith(dir(), true, [&](const std::string& path) { followed += path.ends_with("outside.avi"); });
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(followed, 0);
+}
+
+TEST_F(DirectoryScanTest, directoriesThatCannotBeOpenedAreToldAndTheRestIsScanned)
+{
+    file("a.avi");
+    file("sub/b.avi");
+    std::vector<std::pair<std::string, int>> errors;
+    const auto onError = [&](const std::string& dir, int error) { errors.emplace_back(dir, error); };
+
+    ScanDirectoryWith(dir() + "missing/", true, [](const std::string&) {}, onError);
+    ScanDirectoryWith(dir() + "a.avi/", true, [](const std::string&) {}, onError);
+    EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{{dir() + "missing/", fileReadNotFound},
+                                                                {dir() + "a.avi/", fileReadNotFound}}));
+
+    // Out of descriptors before the first subdirectory: told, not lost silently.
+    errors.clear();
+    std::vector<std::string> added;
+    {
+        const int lowestFree = open("/", O_RDONLY | O_CLOEXEC);
+        close(lowestFree);
+        DescriptorLimit limit(static_cast<rlim_t>(lowestFree) + 1); // room for the named directory alone
+        ASSERT_TRUE(limit.applied());
+        ScanDirectoryWith(dir(), true, [&](const std::string& path) { added.push_back(path); }, onError);
+    }
+    EXPECT_EQ(added, std::vector<std::string>{dir() + "a.avi"});
+    EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{{dir() + "sub/", fileReadTooManyOpen}}));
 }
 
 TEST_F(DirectoryScanTest, aThrowingCallbackLeavesNoListingOpen)

@@ -1,11 +1,14 @@
 #include "codec_backend.h"
+#include "codec_rows.h"
 #include "ffmpeg_codec_backend.h"
+#include "version_info.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstring>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -39,17 +42,54 @@ protected:
     ScopedCodecBackend use{backend};
 };
 
-TEST_F(FfmpegBackend, xvidInEitherCaseIsInstalledAndNamedByTheLibraryFile)
+TEST_F(FfmpegBackend, eachCodeIsInstalledWithTheDecoderThatPlaysItAsDriver)
 {
-    const std::regex libavcodec(R"(libavcodec\.so\.[0-9]+)");
-    for (FOURCC code : {mmioFOURCC('X', 'V', 'I', 'D'), mmioFOURCC('x', 'v', 'i', 'd')}) {
+    const struct {
+        FOURCC code;
+        const char* decoder;
+    } cases[] = {
+        {mmioFOURCC('X', 'V', 'I', 'D'), "mpeg4"},
+        {mmioFOURCC('x', 'v', 'i', 'd'), "mpeg4"},
+        {mmioFOURCC('M', 'J', 'P', 'G'), "mjpeg"},
+        {mmioFOURCC('c', 'v', 'i', 'd'), "cinepak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decoder);
         ICINFO icinfo{};
-        ASSERT_NE(ICInfo(ICTYPE_VIDEO, code, &icinfo), 0);
-        EXPECT_TRUE(std::regex_match(Driver(icinfo), libavcodec)) << Driver(icinfo);
+        ASSERT_NE(ICInfo(ICTYPE_VIDEO, c.code, &icinfo), 0);
+        EXPECT_EQ(Driver(icinfo), c.decoder);
     }
-    ICINFO icinfo{};
-    ICInfo(ICTYPE_VIDEO, mmioFOURCC('X', 'V', 'I', 'D'), &icinfo);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(backend.SystemDirectory()) / Driver(icinfo)));
+}
+
+// The version information of a decoder: the same block, keys and queries as
+// for a driver file, under the key of its translation entry.
+TEST_F(FfmpegBackend, decodersHaveVersionInformationFromTheLibrary)
+{
+    const std::string path = backend.SystemDirectory() + "/mpeg4";
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<unsigned char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+    const auto query = [&](const char* name) -> std::string {
+        void* value = nullptr;
+        UINT length = 0;
+        return VerQueryValueA(block.data(), name, &value, &length) ? static_cast<const char*>(value) : "(none)";
+    };
+    void* translation = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &translation, &length));
+    ASSERT_EQ(length, 4u);
+    const auto* pair = static_cast<const unsigned char*>(translation);
+    EXPECT_EQ(pair[0] | pair[1] << 8, 0x0409);
+    EXPECT_EQ(pair[2] | pair[3] << 8, 0x04B0);
+    EXPECT_NE(query("\\StringFileInfo\\040904B0\\FileDescription").find("MPEG-4"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(query("\\StringFileInfo\\040904B0\\FileVersion"), std::regex(R"(\d+\.\d+\.\d+)")));
+    EXPECT_EQ(query("\\StringFileInfo\\040904B0\\CompanyName"), "FFmpeg");
+
+    // Only decoder names inside the directory; anything else is a file.
+    for (const std::string& other : {backend.SystemDirectory() + "/no-such-decoder", backend.SystemDirectory() + "/mp3",
+                                    std::string("/elsewhere/mpeg4"), std::string("mpeg4")})
+        EXPECT_EQ(GetFileVersionInfoSizeA(other.c_str(), nullptr), 0u) << other;
 }
 
 TEST_F(FfmpegBackend, madeUpCodeAndOtherTypesAreNotInstalled)
@@ -68,6 +108,8 @@ TEST_F(FfmpegBackend, enumerationListsEachCodeOnceAndEveryListedCodeIsInstalled)
         EXPECT_TRUE(seen.insert(icinfo.fccHandler).second) << "listed twice at index " << index;
         ICINFO byCode{};
         EXPECT_NE(ICInfo(ICTYPE_VIDEO, icinfo.fccHandler, &byCode), 0);
+        // The analysis keeps 32 characters of a driver's name.
+        EXPECT_LE(Driver(icinfo).size(), 32u) << Driver(icinfo);
         ASSERT_LT(index, 100000u);
     }
     // Codes from the start, the middle and the end of FFmpeg's table, which
@@ -168,6 +210,40 @@ TEST_F(FfmpegBackend, recordsTooSmallForTheirTypeAreRefused)
     details.pwfx = &format;
     details.cbwfx = 15;
     EXPECT_EQ(acmFormatDetailsA(nullptr, &details, ACM_FORMATDETAILSF_FORMAT), MMSYSERR_INVALPARAM);
+}
+
+// On Linux every listed code has a decoder as driver, and each decoder has
+// version information: no row falls back to the table name or the maker text.
+TEST(Inventory, realBackendNamesTheDecoderOfEveryCode)
+{
+    FfmpegCodecBackend backend;
+    ScopedCodecBackend use(backend);
+    const std::vector<CodecRow> rows = ListVideoCodecs(std::strcmp);
+    ASSERT_GT(rows.size(), 256u);
+    const std::regex version(R"(\d+\.\d+\.\d+)");
+    std::map<std::string, CodecRow> byId;
+    for (const CodecRow& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_TRUE(std::regex_match(row.version, version)) << row.version;
+        EXPECT_TRUE(row.company.starts_with("FFmpeg (")) << row.company;
+        EXPECT_EQ(row.company.find("No Version Info available"), std::string::npos);
+        byId.emplace(row.id, row);
+    }
+    const struct {
+        const char* id;
+        const char* nameHolds;
+        const char* company;
+    } cases[] = {
+        {"XVID", "MPEG-4", "FFmpeg (mpeg4)"},
+        {"MJPG", "JPEG", "FFmpeg (mjpeg)"},
+        {"cvid", "Cinepak", "FFmpeg (cinepak)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(byId.count(c.id));
+        EXPECT_NE(byId[c.id].name.find(c.nameHolds), std::string::npos) << byId[c.id].name;
+        EXPECT_EQ(byId[c.id].company, c.company);
+    }
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(FindFileTest, fileMaskListsPlainFilesOfAnyCaseAndKeepsOutSpecialEntries)
         {"c.Avi", FA_ARCH},
         {"dangling.avi", FA_REPARSE | FA_ARCH},
         {"linkfile.avi", FA_REPARSE | FA_ARCH},
-        {"ro.avi", FA_RDONLY | FA_ARCH},
+        {"ro.avi", FA_ARCH}, // no read-only attribute on Linux
     };
     EXPECT_EQ(listAll(dir() + "*.avi", FA_RDONLY | FA_ARCH), expected);
 }
@@ -87,8 +87,8 @@ TEST_F(FindFileTest, directoryMaskAddsDirectoriesButNotHiddenFilesOrFifos)
         {"linkfile.avi", FA_REPARSE | FA_ARCH},
         {"noext", FA_ARCH},
         {"notes.txt", FA_ARCH},
-        {"ro.avi", FA_RDONLY | FA_ARCH},
-        {"rodir", FA_RDONLY | FA_DIREC},
+        {"ro.avi", FA_ARCH},
+        {"rodir", FA_DIREC}, // without write permission, still a plain directory
         {"sub", FA_DIREC},
         {"x.avi", FA_DIREC},
     };

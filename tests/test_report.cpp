@@ -17,7 +17,11 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,29 +52,49 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// The user a run drops to, so that permissions count even when the tests run
+// as root; nullopt when no such user exists.
+std::optional<std::pair<uid_t, gid_t>> unprivilegedUser()
+{
+    if (geteuid() != 0)
+        return std::make_pair(geteuid(), getegid());
+    if (const passwd* nobody = getpwnam("nobody"))
+        return std::make_pair(nobody->pw_uid, nobody->pw_gid);
+    return std::nullopt;
+}
+
 // Standard output goes to a file read back, or to stdoutPath when given.
-ReportRun runReport(const std::vector<std::string>& args, const std::string& stdoutPath = {})
+// With user, the binary runs as that user (a run that fails to drop root
+// exits 126, which no test expects).
+ReportRun runReport(const std::vector<std::string>& args, const std::string& stdoutPath = {},
+                    std::optional<std::pair<uid_t, gid_t>> user = std::nullopt)
 {
     riff::TempDir outputs;
     const std::string outPath = stdoutPath.empty() ? (outputs.path() / "out").string() : stdoutPath;
     const std::string errPath = (outputs.path() / "err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv{const_cast<char*>(KINOTELL_REPORT_BINARY)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     ReportRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, KINOTELL_REPORT_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        if (user && geteuid() == 0
+            && (setgroups(0, nullptr) != 0 || setgid(user->second) != 0 || setuid(user->first) != 0 || geteuid() == 0))
+            _exit(126);
+        execve(KINOTELL_REPORT_BINARY, argv.data(), environ);
+        _exit(126);
+    }
+    if (pid > 0) {
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     }
-    posix_spawn_file_actions_destroy(&actions);
     if (stdoutPath.empty())
         run.out = readFile(outPath);
     run.err = readFile(errPath);
@@ -291,16 +316,62 @@ TEST_F(ReportTest, pathsAreScannedAsTheWindowScansThem)
     }
 }
 
-TEST_F(ReportTest, aMissingFileKeepsItsRowAndFailsTheRun)
+TEST_F(ReportTest, aFileThatCannotBeOpenedKeepsItsRowWithTheSystemsReason)
 {
     const std::string missing = dir() + "missing.avi";
-    const ReportRun run = runReport({"--format", "json", missing});
-    EXPECT_EQ(run.status, 1);
-    const QJsonArray rows = parseJsonArray(run.out);
+    const std::string fifo = dir() + "pipe.avi";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string loop = dir() + "loop.avi";
+    std::filesystem::create_symlink(loop, loop);
+    struct Case {
+        std::string path;
+        std::string systemReason;
+    };
+    const Case cases[] = {
+        {missing, "No such file or directory"},
+        {dir() + "missing/clip.avi", "No such file or directory"},
+        {fifo, "Is a FIFO"},
+        {loop, "Too many levels of symbolic links"},
+        {"/dev/null", "Is a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ReportRun run = runReport({"--format", "json", c.path});
+        EXPECT_EQ(run.status, 1);
+        const QJsonArray rows = parseJsonArray(run.out);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].toObject()["result"].toInt(), -1);
+        EXPECT_EQ(rows[0].toObject()["reason"].toString(), "Error on opening");
+        EXPECT_EQ(rows[0].toObject()["systemReason"].toString().toStdString(), c.systemReason);
+        EXPECT_EQ(run.err, "Opening error -1 for " + c.path + " : Error on opening (" + c.systemReason + ")\n");
+
+        const ReportRun csv = runReport({"--format", "csv", c.path});
+        EXPECT_NE(csv.out.find(",-1,Error on opening," + c.systemReason + ",0,"), std::string::npos) << csv.out;
+    }
+
+    // A file read as usual has no system reason, even when it fails later.
+    const std::string notAvi = write("notes.avi", std::string("plain text"));
+    const QJsonArray rows = parseJsonArray(runReport({"--format", "json", notAvi}).out);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].toObject()["result"].toInt(), -1);
-    EXPECT_EQ(rows[0].toObject()["reason"].toString(), "Error on opening");
-    EXPECT_EQ(run.err, "Opening error -1 for " + missing + " : Error on opening\n");
+    EXPECT_EQ(rows[0].toObject()["reason"].toString(), "Not a RIFF file");
+    EXPECT_EQ(rows[0].toObject()["systemReason"].toString(), "");
+}
+
+TEST_F(ReportTest, aFileThatMayNotBeReadTellsPermissionDenied)
+{
+    const auto user = unprivilegedUser();
+    if (!user)
+        GTEST_SKIP() << "no unprivileged user to run the report as";
+    std::filesystem::permissions(tmp.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_read
+                                                 | std::filesystem::perms::others_exec);
+    const std::string secret = write("secret.avi", riff::typicalAvi());
+    std::filesystem::permissions(secret, std::filesystem::perms::none);
+    if (geteuid() != 0 && access(secret.c_str(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads a file of mode 0000";
+
+    const ReportRun run = runReport({"--format", "json", secret}, {}, user);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "Opening error -1 for " + secret + " : Error on opening (Permission denied)\n");
 }
 
 TEST_F(ReportTest, aReportThatCannotBeWrittenFailsTheRun)
@@ -311,19 +382,49 @@ TEST_F(ReportTest, aReportThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(run.err, std::string("kinotell-report: cannot write the report: ") + std::strerror(ENOSPC) + "\n");
 }
 
-TEST_F(ReportTest, aDirectoryThatCannotBeListedIsReportedAndFailsTheRun)
+TEST_F(ReportTest, aDirectoryThatCannotBeListedOrSearchedIsReportedAndFailsTheRun)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root lists every directory whatever its mode";
+    const auto user = unprivilegedUser();
+    if (!user)
+        GTEST_SKIP() << "no unprivileged user to run the report as";
+    namespace fs = std::filesystem;
+    const fs::perms readable = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(tmp.path(), readable);
     const std::string a = write("a.avi", riff::typicalAvi());
     write("closed/b.avi", riff::typicalAvi());
-    const std::filesystem::path closed = tmp.path() / "closed";
-    std::filesystem::permissions(closed, std::filesystem::perms::none);
-    const ReportRun run = runReport({"--format", "json", closed.string(), dir()});
-    std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
-    EXPECT_EQ(run.status, 1);
+    write("unsearchable/c.avi", riff::typicalAvi());
+    write("open/sub/d.avi", riff::typicalAvi());
+    write("open/closed/e.avi", riff::typicalAvi());
+    for (const char* name : {"open", "open/sub"})
+        fs::permissions(tmp.path() / name, readable);
+    const fs::path closed = tmp.path() / "closed";
+    const fs::path unsearchable = tmp.path() / "unsearchable";
+    fs::permissions(closed, fs::perms::none);
+    // 0604: the other user (or this one, as owner) may list it but not search it.
+    fs::permissions(unsearchable, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(tmp.path() / "open/closed", fs::perms::none);
+    if (geteuid() != 0 && access(closed.c_str(), R_OK) == 0)
+        GTEST_SKIP() << "this user lists every directory whatever its mode";
+
+    const std::string subject = geteuid() == 0 ? "another user" : "this user";
+    ReportRun run = runReport({"--format", "json", closed.string(), dir()}, {}, user);
+    EXPECT_EQ(run.status, 1) << subject;
     EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), std::vector<std::string>{a});
-    EXPECT_EQ(run.err, "kinotell-report: cannot list " + closed.string() + ": " + std::strerror(EACCES) + "\n");
+    EXPECT_EQ(run.err, "kinotell-report: cannot list " + closed.string() + ": Permission denied\n");
+
+    run = runReport({"--format", "json", unsearchable.string()}, {}, user);
+    EXPECT_EQ(run.status, 1) << subject;
+    EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), std::vector<std::string>{});
+    EXPECT_EQ(run.err, "kinotell-report: cannot list " + unsearchable.string() + ": Permission denied\n");
+
+    // Below a named directory, a subdirectory that cannot be listed is told too.
+    run = runReport({"--format", "json", "-r", dir() + "open"}, {}, user);
+    EXPECT_EQ(run.status, 1) << subject;
+    EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), std::vector<std::string>{dir() + "open/sub/d.avi"});
+    EXPECT_EQ(run.err, "kinotell-report: cannot list " + dir() + "open/closed: Permission denied\n");
+
+    for (const fs::path& p : {closed, unsearchable, tmp.path() / "open/closed"})
+        fs::permissions(p, fs::perms::owner_all);
 }
 
 TEST_F(ReportTest, tableShowsCodesNamesWhatIsInstalledAndTheDetailsLines)
@@ -455,6 +556,8 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
         {{dir(), "--format"}, 2},
         {{"--bogus", dir()}, 2},
         {{"-x", dir()}, 2},
+        {{"-r.avi", dir()}, 2},
+        {{"-\xC3\xA9"}, 2},
         {{"--video-codecs", dir()}, 2},
         {{"--video-codecs", "--audio-codecs"}, 2},
     };
@@ -469,9 +572,136 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
             EXPECT_EQ(run.err, "") << shown << ": no progress when standard error is not a terminal";
         }
     }
+    // An unknown option is named with the argument that holds it.
+    const std::pair<std::vector<std::string>, std::string> unknown[] = {
+        {{"-x", dir()}, "unknown option '-x'"},
+        {{dir(), "-q"}, "unknown option '-q'"},
+        {{"-r.avi", dir()}, "unknown option '-.' in '-r.avi'"},
+        {{"-rvz"}, "unknown option '-z' in '-rvz'"},
+        {{"-\xC3\xA9"}, "unknown option in '-\xC3\xA9'"},
+        {{"-f", "csv", "-v\x1B[2J"}, "unknown option in '-v?[2J'"},
+        {{"--bogus=1", dir()}, "unknown option '--bogus=1'"},
+    };
+    for (const auto& [args, message] : unknown) {
+        const ReportRun run = runReport(args);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "kinotell-report: " + message);
+    }
+
     const ReportRun help = runReport({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: kinotell-report")) << help.out;
+}
+
+// Runs the binary with standard output on a terminal (a pseudo-terminal in
+// raw mode, so that the bytes read are the bytes written).
+// Nothing when the system has no pseudo-terminal to give.
+std::optional<std::string> runReportOnTerminal(const std::vector<std::string>& args)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return std::nullopt;
+    const std::string slavePath = ptsname(master);
+    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<char*> argv{const_cast<char*>(KINOTELL_REPORT_BINARY)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, KINOTELL_REPORT_BINARY, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; started && (n = read(master, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n)); // ends with EIO once the child has gone
+    if (started)
+        waitpid(pid, nullptr, 0);
+    close(master);
+    return out;
+}
+
+// Text that a terminal shows as it is: valid UTF-8 without control
+// characters, line ends apart.
+bool showsAsItIs(const std::string& text)
+{
+    const QString decoded = QString::fromUtf8(text);
+    if (decoded.toUtf8().toStdString() != text)
+        return false;
+    return std::none_of(decoded.begin(), decoded.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\n' && c != u'\r';
+    });
+}
+
+TEST_F(ReportTest, nothingFromAFileReachesATerminalAsAControlSequence)
+{
+    const std::string name = "evil\x1b]0;title\x07\x9b" "31m\xC2\x9B" "2J\xE0\x82\x9B.avi";
+    const std::string path = write(name, riff::typicalAvi("\x9b" "2J\x1b", 0x0055));
+    // A file or a pipe gets the exact bytes.
+    const auto rows = parseCsv(runReport({"--format", "csv", dir()}).out);
+    ASSERT_EQ(rows.size(), 2u);
+    const auto column = [&](const std::string& header) {
+        return rows[1].at(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), header) - rows[0].begin()));
+    };
+    EXPECT_EQ(column("path"), path);
+    EXPECT_EQ(column("video_code"), "\x9b" "2J\x1b");
+
+    // Nor through a message about an argument, which a shell pattern may have
+    // made from a file name.
+    const ReportRun usage = runReport({"--format", "x\x1b[2J\x9b", dir()});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("kinotell-report: unknown format 'x?[2J?'")) << usage.err;
+
+    for (const char* format : {"table", "csv", "json"}) {
+        const std::optional<std::string> shown = runReportOnTerminal({"-v", "--format", format, dir()});
+        if (!shown)
+            GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+        EXPECT_NE(shown->find("evil"), std::string::npos) << format << ": " << *shown;
+        EXPECT_TRUE(showsAsItIs(*shown)) << format << ": " << *shown;
+    }
+}
+
+TEST_F(ReportTest, everyFourCharacterCodeInJsonGivesBackItsBytes)
+{
+    write("a.avi", riff::typicalAvi("dib\xA0", 0x0055));
+    const QJsonArray rows = parseJsonArray(runReport({"--format", "json", dir()}).out);
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject o = rows[0].toObject();
+    const DWORD handler = 0xA0626964; // "dib\xA0"
+    EXPECT_EQ(fourccOf(o["streams"].toArray()[0].toObject()["fccHandler"]), handler);
+    EXPECT_EQ(fourccOf(o["videoFourCC"]), handler);
+    EXPECT_EQ(o["videoFourCC"], o["streams"].toArray()[0].toObject()["fccHandler"]);
+}
+
+TEST_F(ReportTest, pathsTheCollationFindsEqualHaveOneOrderWhateverOrderTheyAreNamedIn)
+{
+    std::vector<std::string> paths;
+    for (const char* name : {"caf\xE9.avi", "caf\xE8.avi", "a.avi", "a\x01.avi", "\xC3\xA9.avi", "e\xCC\x81.avi"})
+        paths.push_back(write(name, riff::typicalAvi()));
+    const auto listed = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--format", "csv"});
+        std::vector<std::string> order;
+        for (const auto& row : parseCsv(runReport(args).out))
+            order.push_back(row[0]);
+        return order;
+    };
+    const std::vector<std::string> forward = listed(paths);
+    EXPECT_EQ(listed({paths.rbegin(), paths.rend()}), forward);
+    EXPECT_EQ(listed({dir()}), forward);
+    // Each pair the collation alone cannot tell apart stands in byte order.
+    const auto at = [&](const std::string& path) { return std::find(forward.begin(), forward.end(), path) - forward.begin(); };
+    EXPECT_LT(at(paths[1]), at(paths[0]));
+    EXPECT_LT(at(paths[3]), at(paths[2]));
+    EXPECT_LT(at(paths[5]), at(paths[4]));
 }
 
 TEST(ReportInventory, theBinaryListsWhatTheRealBackendHas)

@@ -3,6 +3,7 @@
 
 #include "codec_tables.h"
 #include "fake_codec_backend.h"
+#include "file_report.h"
 #include "inventory_report.h"
 #include "report_text.h"
 #include "riff_builder.h"
@@ -68,7 +69,8 @@ TEST(ReportText, jsonStringsEscapeWhatJsonForbidsAndReplaceWhatIsNotUtf8)
     const Case cases[] = {
         {"plain.avi", "\"plain.avi\"", true},
         {"a\"b\\c", "\"a\\\"b\\\\c\"", true},
-        {std::string("\n\t\x01\x1f\x7f", 5), "\"\\n\\t\\u0001\\u001f\x7f\"", true},
+        {std::string("\n\t\x01\x1f\x7f", 5), "\"\\n\\t\\u0001\\u001f\\u007f\"", true},
+        {"c1 \xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0", "\"c1 \\u0080\\u009b\\u009f\xC2\xA0\"", true}, // C1 controls escaped
         {std::string("nul\0byte", 8), "\"nul\\u0000byte\"", true},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC\"", true},
         {"\xFF", "\"\\ufffd\"", false},
@@ -103,14 +105,69 @@ TEST(ReportText, csvFieldsAreQuotedOnlyWhenTheyMustBe)
     }
 }
 
-TEST(ReportText, terminalTextShowsControlCharactersAsQuestionMarks)
+TEST(ReportText, terminalTextShowsControlsAndStrayBytesAsQuestionMarksInTheirColumns)
 {
-    EXPECT_EQ(TerminalSafe("evil\x1b[31m\r\n.avi\x7f"), "evil?[31m??.avi?");
-    EXPECT_EQ(TerminalSafe("c1\xC2\x9B" "31m\xC2\x80\xC2\xA0"), "c1?31m?\xC2\xA0");
-    EXPECT_EQ(TerminalSafe("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(TerminalSafe("cut\xC2"), "cut\xC2");
+    const std::pair<std::string, std::string> cases[] = {
+        {"evil\x1b[31m\r\n.avi\x7f", "evil?[31m??.avi?"},
+        {"c1\xC2\x9B" "31m\xC2\x80\xC2\xA0", "c1?31m?\xC2\xA0"}, // U+009B, U+0080; U+00A0 is no control
+        {"lone\x9B" "31m", "lone?31m"},                              // 0x9B on its own
+        {"over\xE0\x82\x9B\xC1\x9B", "over?????"},                  // overlong spellings of U+009B
+        {"caf\xE9.avi", "caf?.avi"},                                 // Latin-1
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC"},
+        {"cut\xC2", "cut?"},
+    };
+    for (const auto& [bytes, shown] : cases) {
+        EXPECT_EQ(TerminalSafe(bytes), shown) << bytes;
+        EXPECT_EQ(DisplayWidth(shown), DisplayWidth(bytes)) << bytes;
+    }
     EXPECT_EQ(DisplayWidth("caf\xC3\xA9"), 4u);
     EXPECT_EQ(DisplayWidth("\xFF\xFE"), 2u);
+    // A whole report keeps its line ends and nothing else.
+    EXPECT_EQ(TerminalSafeLines("a,\"x\ry\x1b\"\r\nb\xC2\x9B\n\r"), "a,\"x?y?\"\r\nb?\n?");
+}
+
+TEST(ReportText, fourCharacterCodesKeepEveryByte)
+{
+    struct Case {
+        std::string bytes;
+        std::string json;
+        std::string table;
+    };
+    const Case cases[] = {
+        {"XVID", "\"XVID\"", "XVID"},
+        {"dib\xA0", "\"dib\\u00a0\"", "dib\\xa0"},
+        {"\x9B\x1b[m", "\"\\u009b\\u001b[m\"", "\\x9b\\x1b[m"},
+        {"a\"\\b", "\"a\\u0022\\u005cb\"", "a\"\\x5cb"},
+        {std::string("\0\0\x7f\xff", 4), "\"\\u0000\\u0000\\u007f\\u00ff\"", "\\x00\\x00\\x7f\\xff"},
+    };
+    for (const Case& c : cases) {
+        std::string json;
+        AppendJsonFourCC(json, c.bytes);
+        EXPECT_EQ(json, c.json);
+        EXPECT_EQ(FourCCText(c.bytes), c.table);
+    }
+}
+
+TEST(ReportTable, aLongPathWidensOnlyItsOwnRow)
+{
+    const std::string longPath = "/" + std::string(4000, 'x') + ".avi";
+    FileReport shortRow;
+    shortRow.path = "/s.avi";
+    FileReport longRow;
+    longRow.path = longPath;
+    const TableLayout layout{.pathWidth = longPath.size()};
+
+    std::string shortLine;
+    AppendTableRow(shortLine, shortRow, layout);
+    std::string longLine;
+    AppendTableRow(longLine, longRow, layout);
+    std::string header;
+    AppendTableHeader(header, layout);
+
+    const std::size_t pathColumnWidth = header.find("Video") - 2;
+    EXPECT_LE(pathColumnWidth, 80u) << header;
+    EXPECT_EQ(shortLine.find("neither"), header.find("Installed")) << header << shortLine;
+    EXPECT_EQ(longLine, longPath + shortLine.substr(pathColumnWidth)) << "written whole, no padding";
 }
 
 } // namespace

@@ -73,7 +73,13 @@ TEST(VersionInfo, readsTheResourceOfPe32AndPe32PlusImages)
     for (const bool pe32Plus : {false, true}) {
         for (const bool otherResourcesFirst : {false, true}) {
             SCOPED_TRACE(testing::Message() << "pe32Plus " << pe32Plus << ", others first " << otherResourcesFirst);
-            const auto path = dir.write("codec.dll", pe::image(TypicalResource(), {pe32Plus, otherResourcesFirst}));
+            // The second layout also names the version resource and lists it in two languages.
+            const pe::ImageOptions options{.pe32Plus = pe32Plus,
+                                           .otherResourcesFirst = otherResourcesFirst,
+                                           .languages = otherResourcesFirst ? std::vector<std::uint16_t>{0x407, 0x409}
+                                                                            : std::vector<std::uint16_t>{0x409},
+                                           .namedVersion = otherResourcesFirst};
+            const auto path = dir.write("codec.dll", pe::image(TypicalResource(), options));
             DWORD handle = 7;
             EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &handle), TypicalResource().size());
             EXPECT_EQ(handle, 0u);
@@ -446,6 +452,96 @@ TEST_F(DriverVersionInfoTest, aNameWithADirectoryPartIsStillTakenInsideTheSystem
     const auto outside = dir.write("elsewhere/out.dll", pe::image(resource));
     EXPECT_EQ(ReadDriverVersionInfo(outside.string()).fileVersion, std::nullopt)
         << "an absolute name is appended to the system directory as well";
+}
+
+// Drivers that the backend provides itself have no file: the backend gives
+// the strings of their version information, and the same block, keys and
+// fallback key apply as for a file.
+TEST_F(DriverVersionInfoTest, backendDriversAreReadUnderTheSameKeysAsFiles)
+{
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    const Values all = {{"FileDescription", "Desc"}, {"FileVersion", "4.1"}, {"CompanyName", "Maker"}};
+    const struct {
+        const char* name;
+        std::vector<DriverVersionStrings::Table> tables;
+        std::vector<std::pair<WORD, WORD>> translations;
+        bool found;
+    } cases[] = {
+        {"key of the first translation", {{"040704B0", all}}, {{0x0407, 0x04B0}, {0x0409, 0x04E4}}, true},
+        {"the second table, as the translation says", {{"040904E4", {}}, {"0409FDE9", all}}, {{0x0409, 0xFDE9}}, true},
+        {"no translation: the usual key", {{"040904E4", all}}, {}, true},
+        {"no translation, strings under another key", {{"040904B0", all}}, {}, false},
+        {"no other key is tried", {{"040904E4", all}}, {{0x0407, 0x04B0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.driverVersions = {{"mpeg4", {c.tables, c.translations}}};
+        const DriverVersionInfo info = ReadDriverVersionInfo("mpeg4");
+        if (c.found) {
+            EXPECT_EQ(info.fileDescription, "Desc");
+            EXPECT_EQ(info.fileVersion, "4.1");
+            EXPECT_EQ(info.companyName, "Maker");
+        } else {
+            EXPECT_FALSE(info.fileDescription || info.fileVersion || info.companyName);
+        }
+    }
+}
+
+TEST_F(DriverVersionInfoTest, backendDriversAndDriverFilesStandSideBySide)
+{
+    fake.driverVersions = {{"mpeg4", {{{"040904E4", {{"FileVersion", "59.37.100"}, {"CompanyName", "FFmpeg"}}}}, {}}},
+                           {"empty", {}}};
+    Install("xvid.dll", TypicalResource());
+
+    const DriverVersionInfo backend = ReadDriverVersionInfo("mpeg4");
+    EXPECT_EQ(backend.fileDescription, std::nullopt) << "each value is found or missed on its own";
+    EXPECT_EQ(backend.fileVersion, "59.37.100");
+    EXPECT_EQ(backend.companyName, "FFmpeg");
+
+    const DriverVersionInfo file = ReadDriverVersionInfo("xvid.dll");
+    EXPECT_EQ(file.fileDescription, "Acme MPEG-4 codec");
+    EXPECT_EQ(file.companyName, "Acme Video");
+
+    const DriverVersionInfo empty = ReadDriverVersionInfo("empty");
+    EXPECT_FALSE(empty.fileDescription || empty.fileVersion || empty.companyName);
+    EXPECT_EQ(ReadDriverVersionInfo("sub/mpeg4").fileVersion, std::nullopt) << "only the backend's own names";
+
+    // The backend's path is the system directory's, as for a file.
+    const std::string path = fake.systemDirectory + "/mpeg4";
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    Bytes block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+    EXPECT_EQ(Text(block, version), "59.37.100");
+    void* value = nullptr;
+    UINT length = 0;
+    EXPECT_FALSE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+}
+
+TEST(VersionInfo, builtResourceHoldsTextsWholeOrLeavesThemOut)
+{
+    const std::string accented = "D\xC3\xA9" "codeur \xF0\x9F\x8E\x9E"; // two-byte and four-byte UTF-8
+    const std::string longText(3000, 'x');
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back({"Value" + std::to_string(i), std::string(900, 'v')});
+    many.push_back({"FileVersion", "1.0"});
+    const DriverVersionStrings strings{{{"040904E4", {{"FileDescription", accented}, {"Comments", longText}}},
+                                        {"040704B0", many}},
+                                       {{0x0409, 0x04E4}}};
+    const Bytes resource = versioninfo::BuildResource(strings);
+    ASSERT_LE(resource.size(), 0xFFFFu);
+    const Bytes block = BlockOf(resource, resource.size());
+    EXPECT_EQ(Text(block, description), accented);
+    const std::optional<std::string> comments = Text(block, "\\StringFileInfo\\040904E4\\Comments");
+    ASSERT_TRUE(comments);
+    EXPECT_LT(comments->size(), longText.size()) << "a very long text is cut";
+    EXPECT_EQ(Text(block, "\\StringFileInfo\\040704B0\\FileVersion"), std::nullopt)
+        << "values beyond a node's 16-bit length are left out";
+    void* value = nullptr;
+    UINT length = 0;
+    EXPECT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+    EXPECT_EQ(length, 4u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "tform1.h"
 
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -181,6 +182,23 @@ private slots:
         QCOMPARE(form->LVvc->count(), 2);
         QCOMPARE(QString::fromStdString(form->LVvc->item(0)->caption()), QStringLiteral("DIV3"));
         QCOMPARE(QString::fromStdString(form->LVvc->item(1)->caption()), QStringLiteral("MJPG"));
+    }
+
+    void rebuiltListStartsAtItsFirstRow()
+    {
+        for (int i = 0; i < 100; ++i) {
+            const char digits[] = {char('0' + i / 10), char('0' + i % 10)};
+            fake->compressors.push_back({mmioFOURCC('C', 'D', digits[0], digits[1]), "c.dll"});
+        }
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Show(form->PageVideo);
+        form->LVvc->scrollToBottom();
+        QVERIFY(form->LVvc->verticalScrollBar()->value() > 0);
+        Revisit(form->PageVideo);
+        QCOMPARE(form->LVvc->verticalScrollBar()->value(), 0);
+        QCOMPARE(form->LVvc->indexAt(QPoint(5, 5)).row(), 0);
+        form->close();
     }
 
     void labelShowsWhetherAVideoRowIsSelected()

@@ -7,10 +7,14 @@
 #include "riff_builder.h"
 #include "ui_test_helpers.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -229,7 +233,8 @@ private slots:
             << false << true << QStringList{"a.avi"};
         QTest::newRow("whole directory") << true << false << QStringList{"a.avi", "B.AVI"};
         QTest::newRow("recursive")
-            << true << true << QStringList{"a.avi", "B.AVI", "dir.avi/inner.avi", "sub/c.avi", "sub/deep/e.avi"};
+            << true << true
+            << QStringList{"a.avi", "B.AVI", "dir.avi/inner.avi", "readonly/r.avi", "sub/c.avi", "sub/deep/e.avi"};
     }
 
     void scanFollowsTheDirectoryRules()
@@ -440,6 +445,189 @@ private slots:
         QVERIFY(!form->LV->selected());
         QCOMPARE(form->Label1->text(), QString());
         QCOMPARE(form->Label2->text(), QString());
+        form->close();
+    }
+
+    void firstStreamNotVideoIsReportedThenListed()
+    {
+        riff::TempDir dir;
+        const auto movie = P(dir.write("audio-first.avi",
+                                       riff::aviFile({riff::audioStreamList(riff::audioHeader(), {}),
+                                                      riff::videoStreamList(riff::videoHeader(kXvid))})));
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, movie);
+        QCOMPARE(boxes.texts(), std::vector<std::string>{"Opening error -3 for " + movie + " : The 1st stream is not video"});
+        QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::Plain);
+        QCOMPARE(Row(*form->LV, 0), std::vector<std::string>{movie});
+        QCOMPARE(form->LV->item(0)->imageIndex(), 0);
+    }
+
+    void completenessWarningComesBeforeTheErrorBoxAndTheRow()
+    {
+        riff::TempDir dir;
+        riff::Bytes bytes = VideoOnlyAvi(kXvid);
+        const std::uint32_t claimed = static_cast<std::uint32_t>(bytes.size() - 8 + 1000);
+        std::copy_n(riff::le32(claimed).begin(), 4, bytes.begin() + 4);
+        const auto movie = P(dir.write("cut.avi", bytes));
+        MainWindow form;
+        BoxRecorder boxes;
+        std::vector<int> rowsAtEachBox;
+        boxes.onBox = [&](const MessageBoxRequest&) { rowsAtEachBox.push_back(form->LV->count()); };
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, movie);
+        QCOMPARE(boxes.texts(), (std::vector<std::string>{movie + " is incomplete (too small)",
+                                                          "Opening error -4 for " + movie + " : The 2nd stream is not audio"}));
+        QCOMPARE(rowsAtEachBox, (std::vector<int>{0, 0}));
+        QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, VideoName(kXvid)}));
+    }
+
+    // The change event names a row, and the lines show that row's record even
+    // while another row is the selected one; the focus moving is such a change.
+    void changeAboutAnotherRowShowsThatRowsRecord()
+    {
+        riff::TempDir dir;
+        dir.write("a.avi", riff::typicalAvi(kXvid, kMp3));
+        dir.write("b.avi", riff::typicalAvi(kCvid, kMp3));
+        dir.write("c.avi", riff::typicalAvi(kXvid, kWma));
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+        TListView* list = form->LV;
+        const auto lineOf = [&](int row) {
+            return QString::fromStdString(VideoDetailsLine(*static_cast<const AviInfo*>(list->item(row)->data())).value());
+        };
+        list->item(0)->setSelected(true);
+        QCOMPARE(form->Label1->text(), lineOf(0));
+
+        // The focus alone moves to the second row: the first stays selected.
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(list->selected(), list->item(0));
+        QCOMPARE(form->Label1->text(), lineOf(1));
+        QCOMPARE(currentInfo, static_cast<AviInfo*>(list->item(1)->data()));
+
+        // Any other change of a row that is not the selected one.
+        list->item(2)->setImageIndex(list->item(2)->imageIndex());
+        QCOMPARE(form->Label1->text(), lineOf(2));
+        QVERIFY(form->Label2->text().contains("0x0161"));
+
+        // A click: the last event is about the row the user selects.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 1)).center());
+        QCOMPARE(list->selected(), list->item(2));
+        QCOMPARE(form->Label1->text(), lineOf(2));
+
+        // Focus moving with nothing selected empties the lines.
+        list->clearSelection();
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(form->Label1->text(), QString());
+        QCOMPARE(form->Label2->text(), QString());
+        form->close();
+    }
+
+    void currentRowWithoutSelectionDoesNotLookSelected()
+    {
+        riff::TempDir dir;
+        dir.write("a.avi", riff::typicalAvi(kXvid, kMp3));
+        dir.write("b.avi", riff::typicalAvi(kXvid, kMp3));
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+        TListView* list = form->LV;
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        list->item(1)->setSelected(true);
+        QVERIFY(list->hasFocus());
+
+        // A point of each row where no text is drawn: the end of the last column.
+        const QImage picture = list->viewport()->grab().toImage();
+        const auto background = [&](int row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 2));
+            return picture.pixelColor(cell.right() - 4, cell.center().y());
+        };
+        QCOMPARE(background(1), list->palette().color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(background(0), list->palette().color(QPalette::Active, QPalette::Base));
+        form->close();
+    }
+
+    void cutCellsAndLinesShowTheirWholeTextAsTooltip()
+    {
+        riff::TempDir dir;
+        const auto deep = P(dir.write(std::string(30, 'd') + "/" + std::string(30, 'e') + "/movie.avi",
+                                      riff::typicalAvi(kXvid, kMp3)));
+        fake_.formatTexts = {{kMp3, std::string(49, 'W')}};
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, deep);
+        TListView* list = form->LV;
+        list->item(0)->setSelected(true);
+
+        const auto tooltipAt = [](QWidget* widget, QPoint at) {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("(a tooltip stays)");
+            QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const QRect path = list->visualRect(list->model()->index(0, 0));
+        const QRect codec = list->visualRect(list->model()->index(0, 1));
+        QVERIFY(list->isCellCut(0, 0));
+        QCOMPARE(tooltipAt(list->viewport(), path.center()), QString::fromStdString(deep));
+        QVERIFY(!list->isCellCut(0, 1));
+        QCOMPARE(tooltipAt(list->viewport(), codec.center()), QString());
+
+        QVERIFY(form->Label2->isCut());
+        QCOMPARE(tooltipAt(form->Label2, {5, 5}), form->Label2->text());
+        QVERIFY(!form->Label1->isCut());
+        QCOMPARE(tooltipAt(form->Label1, {5, 5}), QString());
+        form->close();
+    }
+
+    void f2AndASecondClickEditTheCaptionFromAnyColumn()
+    {
+        riff::TempDir dir;
+        dir.write("a.avi", riff::typicalAvi(kXvid, kMp3));
+        dir.write("b.avi", riff::typicalAvi(kXvid, kMp3));
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+        TListView* list = form->LV;
+        const auto editAndType = [&](const QString& text) {
+            QLineEdit* editor = nullptr;
+            QTRY_VERIFY((editor = list->findChild<QLineEdit*>()) != nullptr);
+            QVERIFY(editor->geometry().left() < list->columnViewportPosition(1)); // the first column's editor
+            editor->setText(text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!list->findChild<QLineEdit*>());
+        };
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 2)).center());
+        TListItem* second = list->item(1);
+        QVERIFY(second->isSelected());
+        QTest::keyClick(list, Qt::Key_F2);
+        editAndType("/0 by F2.avi");
+        QCOMPARE(second->caption(), std::string("/0 by F2.avi"));
+        QCOMPARE(list->item(0), second);
+
+        // A second click on the selected row, in the "Video codec" column.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+        editAndType("/z by click.avi");
+        QCOMPARE(second->caption(), std::string("/z by click.avi"));
+        QCOMPARE(list->item(1), second);
         form->close();
     }
 

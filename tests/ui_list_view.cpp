@@ -88,6 +88,38 @@ private slots:
         QVERIFY(lstrcmpA(nullptr, "") == 0);
     }
 
+    // Pairs of different paths that the collation alone finds equal: names
+    // that are not UTF-8, a control character it ignores, and the composed
+    // and decomposed spellings of one letter.
+    void distinctPathsThatCollateAlikeHaveOneFixedPlace_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("latin-1") << QByteArray("/d/caf\xE8.avi") << QByteArray("/d/caf\xE9.avi");
+        QTest::newRow("control") << QByteArray("/d/a\x01.avi") << QByteArray("/d/a.avi");
+        QTest::newRow("nfd-nfc") << QByteArray("/d/e\xCC\x81.avi") << QByteArray("/d/\xC3\xA9.avi");
+    }
+
+    void distinctPathsThatCollateAlikeHaveOneFixedPlace()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QVERIFY(lstrcmpA(first.constData(), second.constData()) < 0);
+        QVERIFY(lstrcmpA(second.constData(), first.constData()) > 0);
+        QCOMPARE(lstrcmpA(first.constData(), QByteArray(first).constData()), 0);
+
+        // Whatever order they come in, with a neighbour on each side.
+        const std::vector<std::string> expected = {"/d/0.avi", first.toStdString(), second.toStdString(), "/d/z.avi"};
+        for (const auto& order : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{3, 2, 1, 0}, std::vector<int>{2, 0, 3, 1}}) {
+            TListView list;
+            list.addColumn("Filename", 100);
+            list.setSortType(TSortType::stBoth);
+            for (const int i : order)
+                AddRow(list, expected[static_cast<std::size_t>(i)]);
+            QCOMPARE(Captions(list), expected);
+        }
+    }
+
     void insertEventComesInsideTheAddBeforeTheCaption()
     {
         TListView list;
@@ -294,7 +326,8 @@ private slots:
 
         QTRY_VERIFY(!editor); // committed, closed and gone
         QCOMPARE(row->caption(), latin1Name);
-        QVERIFY(log.events.empty());
+        for (const Event& event : log.events)
+            QVERIFY(event.change != TItemChange::ctText); // the edited row gains the focus, nothing more
     }
 
     void headerClicksLeaveTheOrder()

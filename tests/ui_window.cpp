@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +153,57 @@ private slots:
             w = w->nextInFocusChain();
         } while (w != form->BitBtn1);
         QCOMPARE(chain, expected);
+    }
+
+    void keyboardStartsOnThePageControlWithItsMarkerDrawn()
+    {
+        MainWindow form;
+        BoxRecorder boxes;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        QTabBar* tabs = form->PC->tabBar();
+        QCOMPARE(QApplication::focusWidget(), tabs);
+        const QImage focused = tabs->grab().toImage();
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::qWait(100);
+        QVERIFY(boxes.boxes.empty()); // Space presses no button
+        QCOMPARE(form->PC->currentWidget(), form->PageAVI);
+
+        form->Button1->setFocus();
+        QVERIFY(!tabs->hasFocus());
+        QVERIFY(tabs->grab().toImage() != focused); // the marker goes with the focus
+        form->close();
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        const auto press = [&](QWidget* button) {
+            button->setFocus();
+            QTest::keyClick(button, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+        };
+        press(form->BitBtn1);
+        QCOMPARE(boxes.boxes.size(), 1u);
+        QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::About);
+        press(form->Button1);
+        QCOMPARE(dialog.requests.size(), 1u);
+        press(form->BitBtn2);
+        QTRY_VERIFY(!form->isVisible());
     }
 
     void codecPagesFillOnlyWhenBroughtToTheFront()

@@ -43,10 +43,25 @@ void FindCloseSearch(void* search)
     ::FindClose(static_cast<HANDLE>(search));
 }
 
-bool IsDirectoryA(const char* path)
+PathAttributes PathAttributesA(const char* path)
 {
     const DWORD attributes = ::GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return {PathError::none, attributes};
+    switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return {PathError::notFound, 0};
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return {PathError::accessDenied, 0};
+    case ERROR_FILENAME_EXCED_RANGE:
+        return {PathError::nameTooLong, 0};
+    default:
+        return {PathError::other, 0};
+    }
 }
 
 } // namespace win32

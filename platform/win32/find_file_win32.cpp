@@ -4,11 +4,21 @@
 
 #include "find_file.h"
 
+#include "file_read.h"
+#include "paths.h"
 #include "windows_bridge.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
+
+// The platform lists by path: an open directory is its directory text.
+// FindFirstFileA gives no file identity, so identities are all zero; a
+// subdirectory is entered only while it is a plain directory, which keeps
+// junctions and links out (the scan's exact attribute rule does too).
+struct FindDirectory {
+    std::string dir; // ending in a separator, or "" for the current directory
+};
 
 struct FindListing {
     FindListing() = default;
@@ -45,10 +55,44 @@ bool YieldFrom(FindListing& listing, win32::FoundEntry& entry, bool haveEntry, f
         if (!PassesMask(entry.attributes, listing.mask) || !Fits(listing, entry, block))
             continue;
         block.ff_attrib = entry.attributes;
+        block.ff_identity = {};
         std::memcpy(block.ff_name, entry.name, std::strlen(entry.name) + 1);
         return true;
     }
     return false;
+}
+
+// Why the directory text names no directory that can be listed, or fileReadOk.
+int DirectoryError(const std::string& dir)
+{
+    const win32::PathAttributes path = win32::PathAttributesA(dir.c_str());
+    switch (path.error) {
+    case win32::PathError::none: break;
+    case win32::PathError::notFound: return fileReadNotFound;
+    case win32::PathError::accessDenied: return fileReadAccessDenied;
+    case win32::PathError::nameTooLong: return fileReadNameTooLong;
+    case win32::PathError::other: return fileReadOther;
+    }
+    return (path.attributes & FA_DIREC) ? fileReadOk : fileReadNotFound;
+}
+
+int StartListing(const std::string& pattern, std::size_t directoryLength, ffblk* block, int attrib)
+{
+    if (pattern.size() >= static_cast<std::size_t>(kMaxPath))
+        return -1;
+    win32::FoundEntry entry{};
+    void* search = win32::FindFirstEntryA(pattern.c_str(), entry);
+    if (search == nullptr)
+        return -1;
+    auto* listing = new FindListing;
+    listing->search = search;
+    listing->directoryLength = directoryLength;
+    listing->mask = attrib;
+    block->ff_listing = listing;
+    if (YieldFrom(*listing, entry, true, *block))
+        return 0;
+    findclose(block);
+    return -1;
 }
 
 } // namespace
@@ -62,22 +106,61 @@ int findfirst(const char* pattern, ffblk* block, int attrib)
 {
     findclose(block);
     const std::string_view text(pattern);
-    if (text.size() >= static_cast<std::size_t>(kMaxPath))
-        return -1;
     const std::size_t separator = text.find_last_of("\\/:");
-    win32::FoundEntry entry{};
-    void* search = win32::FindFirstEntryA(pattern, entry);
-    if (search == nullptr)
-        return -1;
-    auto* listing = new FindListing;
-    listing->search = search;
-    listing->directoryLength = separator == std::string_view::npos ? 0 : separator + 1;
-    listing->mask = attrib;
-    block->ff_listing = listing;
-    if (YieldFrom(*listing, entry, true, *block))
-        return 0;
+    return StartListing(pattern, separator == std::string_view::npos ? 0 : separator + 1, block, attrib);
+}
+
+int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char* namePattern, ffblk* block,
+                int attrib)
+{
     findclose(block);
-    return -1;
+    if (directory == nullptr)
+        return -1;
+    return StartListing(directory->dir + namePattern, dirTextLength, block, attrib);
+}
+
+FindDirectory* OpenFindDirectory(const char* dir, int* error)
+{
+    const std::string text(dir);
+    if (!text.empty()) {
+        if (const int failure = DirectoryError(text); failure != fileReadOk) {
+            *error = failure;
+            return nullptr;
+        }
+    }
+    return new FindDirectory{text};
+}
+
+FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const FindIdentity& /*identity*/, int* error)
+{
+    if (parent == nullptr) {
+        *error = fileReadOther;
+        return nullptr;
+    }
+    const std::string dir = parent->dir + name + kPathSeparator;
+    if (dir.size() >= static_cast<std::size_t>(kMaxPath)) {
+        *error = fileReadNameTooLong;
+        return nullptr;
+    }
+    if (const int failure = DirectoryError(dir); failure != fileReadOk) {
+        *error = failure;
+        return nullptr;
+    }
+    if (win32::PathAttributesA(dir.c_str()).attributes & FA_REPARSE) { // a link or junction now
+        *error = fileReadChanged;
+        return nullptr;
+    }
+    return new FindDirectory{dir};
+}
+
+FindIdentity FindDirectoryIdentity(const FindDirectory* /*directory*/)
+{
+    return {};
+}
+
+void CloseFindDirectory(FindDirectory* directory)
+{
+    delete directory;
 }
 
 int findnext(ffblk* block)

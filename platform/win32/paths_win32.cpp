@@ -2,7 +2,13 @@
 
 #include "windows_bridge.h"
 
+#include <cstdint>
+
 const char kPathSeparator = '\\';
+
+namespace {
+constexpr std::uint32_t directoryAttribute = 0x10; // FILE_ATTRIBUTE_DIRECTORY
+}
 
 bool IsPathSeparator(char c)
 {
@@ -13,5 +19,5 @@ bool IsPathSeparator(char c)
 // written with a separator at its end.
 bool IsDirectoryPath(const char* path)
 {
-    return path && win32::IsDirectoryA(path);
+    return path && (win32::PathAttributesA(path).attributes & directoryAttribute) != 0;
 }

@@ -101,8 +101,13 @@ void* FindFirstEntryA(const char* pattern, FoundEntry& entry);
 bool FindNextEntryA(void* search, FoundEntry& entry);
 void FindCloseSearch(void* search);
 
-// GetFileAttributesA: true when the path names a directory.
-bool IsDirectoryA(const char* path);
+// GetFileAttributesA, with the reason when it fails.
+enum class PathError { none, notFound, accessDenied, nameTooLong, other };
+struct PathAttributes {
+    PathError error;
+    std::uint32_t attributes; // FILE_ATTRIBUTE_*, 0 on error
+};
+PathAttributes PathAttributesA(const char* path);
 
 // ---- Text comparison (kernel32) ----
 

@@ -30,6 +30,7 @@ void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.
 std::u16string widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 constexpr std::uint32_t subdirectory = 0x80000000;
+constexpr std::uint32_t highBit = 0x80000000; // in a name: the entry is named by a string
 constexpr std::uint32_t textSectionRva = 0x1000;
 constexpr std::uint32_t resourceSectionRva = 0x3000;
 constexpr std::uint32_t fileAlignment = 0x200;
@@ -45,8 +46,24 @@ std::size_t directory(Bytes& section, std::uint32_t id, std::uint32_t target)
     return at;
 }
 
-Bytes resourceSection(const Bytes* versionResource, bool otherResourcesFirst)
+// A directory of language entries, all with one target (set by the caller
+// through the returned offsets of their targets).
+std::vector<std::size_t> languageDirectory(Bytes& section, const std::vector<std::uint16_t>& languages)
 {
+    const std::size_t at = section.size();
+    section.resize(at + 16 + 8 * languages.size());
+    put16(section, at + 14, static_cast<std::uint32_t>(languages.size()));
+    std::vector<std::size_t> targets;
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        put32(section, at + 16 + 8 * i, languages[i]);
+        targets.push_back(at + 20 + 8 * i);
+    }
+    return targets;
+}
+
+Bytes resourceSection(const Bytes* versionResource, const ImageOptions& options)
+{
+    const bool otherResourcesFirst = options.otherResourcesFirst;
     // Root first, then an empty directory, the name and language levels,
     // the data entry, a resource name and the data.
     Bytes s(16);
@@ -60,15 +77,27 @@ Bytes resourceSection(const Bytes* versionResource, bool otherResourcesFirst)
     s.resize(16 + 8 * rootEntries);
     const std::size_t empty = s.size();
     s.resize(empty + 16);
-    const std::size_t languages = directory(s, 0x409, 0); // target set below
+    const std::size_t languages = s.size();
+    const std::vector<std::size_t> languageTargets = languageDirectory(s, options.languages); // set below
     const std::size_t names = directory(s, 1, subdirectory | static_cast<std::uint32_t>(languages));
+    if (options.namedVersion) {
+        put16(s, names + 12, 1); // the one entry is named, not numbered
+        put16(s, names + 14, 0);
+    }
     const std::size_t entry = s.size();
     s.resize(entry + 16);
-    put32(s, languages + 20, static_cast<std::uint32_t>(entry));
+    for (const std::size_t target : languageTargets)
+        put32(s, target, static_cast<std::uint32_t>(entry));
     const std::size_t name = s.size();
     append(s, {4, 0});
     append(s, utf16z(u"ICON"));
     pad(s, 8);
+    if (options.namedVersion) {
+        put32(s, names + 16, highBit | static_cast<std::uint32_t>(s.size()));
+        append(s, {7, 0});
+        append(s, utf16z(u"VERSION"));
+        pad(s, 8);
+    }
     const std::size_t data = s.size();
     if (versionResource)
         append(s, *versionResource);
@@ -210,9 +239,9 @@ Bytes versionResource(std::string_view key, const Strings& strings, std::optiona
 
 Bytes image(const Bytes& versionResource, ImageOptions options)
 {
-    return buildImage(resourceSection(&versionResource, options.otherResourcesFirst), options.pe32Plus);
+    return buildImage(resourceSection(&versionResource, options), options.pe32Plus);
 }
 
-Bytes imageWithoutVersion() { return buildImage(resourceSection(nullptr, true), false); }
+Bytes imageWithoutVersion() { return buildImage(resourceSection(nullptr, {}), false); }
 
 } // namespace pe

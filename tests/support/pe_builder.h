@@ -48,11 +48,16 @@ struct ImageOptions {
     bool pe32Plus = false;
     // A named resource and an icon directory before the version entry.
     bool otherResourcesFirst = true;
+    // The language entries under the version resource, all leading to it.
+    std::vector<std::uint16_t> languages = {0x409};
+    // The version resource named "VERSION" rather than numbered 1.
+    bool namedVersion = false;
 };
 
 // A PE image: DOS header, PE header, a .text section, then a .rsrc section
 // whose resource tree holds the given bytes as version resource 1, language
-// 0x409. Resource RVAs differ from their file offsets.
+// 0x409 (unless the options say otherwise). Resource RVAs differ from their
+// file offsets.
 Bytes image(const Bytes& versionResource, ImageOptions options = {});
 
 // A PE image with resources but no version resource.

@@ -4,9 +4,11 @@
 // read and kinotell-report.exe itself.
 
 #include "avi_info.h"
+#include "avi_reader.h"
 #include "codec_rows.h"
 #include "collation.h"
 #include "directory_scan.h"
+#include "file_read.h"
 #include "driver_version_info.h"
 #include "fake_codec_backend.h"
 #include "file_attributes.h"
@@ -62,6 +64,7 @@ void WriteFile(const std::string& path, const riff::Bytes& bytes)
 
 class PlatformServices : public testing::Test {
 protected:
+    void SetUp() override { currentInfo = &info; }
     void TearDown() override { currentInfo = nullptr; }
 
     // The temporary directory as a directory text ending in a backslash.
@@ -70,6 +73,7 @@ protected:
     Win32CodecBackend backend;
     ScopedCodecBackend use{backend};
     riff::TempDir dir;
+    AviInfo info{};
 };
 
 TEST_F(PlatformServices, videoInventoryListsWinesCompressorsFoundByCodeInEitherCase)
@@ -88,13 +92,13 @@ TEST_F(PlatformServices, videoInventoryListsWinesCompressorsFoundByCodeInEitherC
             ch = static_cast<char>(ch - 'a' + 'A');
         for (const std::string& code : {std::string(c.code), upper}) {
             SCOPED_TRACE(code);
-            ICINFO info{};
-            ASSERT_NE(ICInfo(ICTYPE_VIDEO, mmioFOURCC(code[0], code[1], code[2], code[3]), &info), 0);
-            EXPECT_EQ(Lower(WideToAnsi(info.szDriver, std::size(info.szDriver))), c.driver);
+            ICINFO compressor{};
+            ASSERT_NE(ICInfo(ICTYPE_VIDEO, mmioFOURCC(code[0], code[1], code[2], code[3]), &compressor), 0);
+            EXPECT_EQ(Lower(WideToAnsi(compressor.szDriver, std::size(compressor.szDriver))), c.driver);
         }
     }
-    ICINFO info{};
-    EXPECT_EQ(ICInfo(ICTYPE_VIDEO, mmioFOURCC('Z', 'Z', 'Z', 'Z'), &info), 0);
+    ICINFO compressor{};
+    EXPECT_EQ(ICInfo(ICTYPE_VIDEO, mmioFOURCC('Z', 'Z', 'Z', 'Z'), &compressor), 0);
 }
 
 TEST_F(PlatformServices, audioInventoryListsPcmOnceAndMp3)
@@ -147,9 +151,9 @@ TEST_F(PlatformServices, versionBlockKeepsWithinTheRoomThePlatformAskedFor)
     FakeCodecBackend fake;
     fake.systemDirectory = dir.path().string();
     ScopedCodecBackend useFake(fake);
-    const DriverVersionInfo info = ReadDriverVersionInfo("big.dll");
-    EXPECT_EQ(info.fileDescription, "Described");
-    EXPECT_EQ(info.companyName, "Maker");
+    const DriverVersionInfo version = ReadDriverVersionInfo("big.dll");
+    EXPECT_EQ(version.fileDescription, "Described");
+    EXPECT_EQ(version.companyName, "Maker");
 }
 
 TEST_F(PlatformServices, analysedFileIsSupportedWithItsDriverFileOnlyForAnInstalledCode)
@@ -157,8 +161,6 @@ TEST_F(PlatformServices, analysedFileIsSupportedWithItsDriverFileOnlyForAnInstal
     WriteFile(Dir() + "cinepak.avi", riff::typicalAvi("cvid", pcm));
     WriteFile(Dir() + "xvid.avi", riff::typicalAvi("XVID", mp3));
 
-    AviInfo info{};
-    currentInfo = &info;
     ASSERT_EQ(AnalyseAviFile((Dir() + "cinepak.avi").c_str()), 0) << lastErrorText;
     EXPECT_NE(info.videoSupported, 0);
     EXPECT_EQ(Lower(info.videoDriverFile), "iccvid.dll");
@@ -188,11 +190,34 @@ TEST_F(PlatformServices, headerReadGoesPastControlZAndCarriageReturns)
     std::memcpy(avi.data() + 4, &riffSize, 4);
     WriteFile(Dir() + "controls.avi", avi);
 
-    AviInfo info{};
-    currentInfo = &info;
     ASSERT_EQ(AnalyseAviFile((Dir() + "controls.avi").c_str()), 0) << lastErrorText;
     EXPECT_STREQ(info.videoFourCC, "cvid");
     EXPECT_EQ(info.audioFormatTag, pcm);
+}
+
+// The platform's device names stand for devices in any folder and with any
+// extension: the reader never opens one.
+TEST_F(PlatformServices, whatIsNotARegularFileFailsWithItsKindAndIsNotOpened)
+{
+    ASSERT_EQ(_mkdir((Dir() + "folder.avi").c_str()), 0);
+    const struct {
+        std::string path;
+        int openError;
+    } cases[] = {
+        {Dir() + "folder.avi", fileReadIsDirectory},
+        {Dir() + "folder.avi\\", fileReadIsDirectory},
+        {"NUL", fileReadIsDevice},
+        {Dir() + "nul.avi", fileReadIsDevice},
+        {Dir() + "Com1.avi", fileReadIsDevice},
+        {"\\\\.\\NUL", fileReadIsDevice},
+        {Dir() + "missing.avi", fileReadNotFound},
+        {Dir() + "missing\\clip.avi", fileReadNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReadAviHeaders(c.path.c_str()), -1);
+        EXPECT_EQ(lastOpenError, c.openError) << FileReadErrorText(lastOpenError);
+    }
 }
 
 TEST_F(PlatformServices, listingGivesThePlatformsAttributesAndTheMaskLeavesHiddenFilesOut)
@@ -247,8 +272,6 @@ TEST_F(PlatformServices, utf8NamesAreListedAndOpened)
     ScanDirectoryWith(Dir(), false, [&](const std::string& path) { scanned.push_back(path); });
     ASSERT_EQ(scanned, std::vector<std::string>{Dir() + name});
 
-    AviInfo info{};
-    currentInfo = &info;
     EXPECT_EQ(AnalyseAviFile(scanned[0].c_str()), 0) << lastErrorText;
 }
 

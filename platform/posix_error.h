@@ -1,0 +1,4 @@
+#pragma once
+// The POSIX backends' one translation of errno into a FileReadError.
+
+int FileReadErrorFromErrno(int code);
