@@ -78,7 +78,6 @@ CodecBackend* GetCodecBackend() { return backend; }
 
 UINT GetSystemDirectoryA(char* buffer, UINT size)
 {
-    const CodecBackend* backend = GetCodecBackend();
     if (!backend)
         return 0;
     const std::string directory = backend->SystemDirectory();
