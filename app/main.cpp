@@ -1,14 +1,15 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
-#include "codec_module.h"
 #include "message_box.h"
 #include "qt_dialogs.h"
+#include "system_codec_backend.h"
 #include "tform1.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <exception>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -26,8 +27,8 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(icon);
     QApplication::setDesktopFileName(QStringLiteral("org.example.Kinotell"));
 
-    LoadedCodecBackend codecs;
-    SetCodecBackend(&codecs);
+    const std::unique_ptr<CodecBackend> codecs = MakeSystemCodecBackend();
+    SetCodecBackend(codecs.get());
     BindQtDialogs();
 
     try {
@@ -37,7 +38,7 @@ int main(int argc, char* argv[])
         // FFmpeg's libraries load once the window is painted: loading them
         // beside Qt's own plugins slows both.
         QApplication::processEvents();
-        codecs.StartLoading();
+        codecs->StartLoading();
         QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessageBox(MessageBoxKind::Error, e.what());

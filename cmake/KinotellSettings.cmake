@@ -22,11 +22,26 @@ if(KINOTELL_TSAN)
   target_link_options(kinotell_common INTERFACE ${_tsan})
 endif()
 
+# kinotell_program(target): what every program needs on Windows. The
+# manifest makes the active code page UTF-8, so that the program's 8-bit
+# texts (paths, names from the platform's A functions) are UTF-8 there too.
+if(WIN32)
+  set(_manifest ${PROJECT_SOURCE_DIR}/platform/win32/utf8_code_page.manifest)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/utf8_code_page.rc
+    CONTENT "1 24 \"${_manifest}\"\n") # CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST
+endif()
+function(kinotell_program target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/utf8_code_page.rc)
+  endif()
+endfunction()
+
 # kinotell_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
 # QT tests run under Qt's offscreen platform.
 function(kinotell_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  kinotell_program(${name})
   target_link_libraries(${name} PRIVATE kinotell_common kinotell_test_support ${T_LIBS})
   if(T_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)
@@ -34,6 +49,7 @@ function(kinotell_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # Listing the tests starts the program: under Wine that can take seconds.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -1,12 +1,13 @@
 #include "driver_version_info.h"
 
+#include "paths.h"
 #include "version_info.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -49,14 +50,17 @@ DriverVersionInfo ReadDriverVersionInfo(std::string_view driverFileName)
     // A directory too long for the room is not copied at all; no path can be built then.
     if (GetSystemDirectoryA(systemDirectory, systemDirectoryRoom) >= systemDirectoryRoom)
         return info;
-    const std::string path = std::string(systemDirectory) + "/" + std::string(driverFileName);
+    const std::string path = std::string(systemDirectory) + kPathSeparator + std::string(driverFileName);
 
     DWORD handle = 0;
-    const DWORD size = std::min(GetFileVersionInfoSizeA(path.c_str(), &handle), versionBlockSize);
-    if (size == 0)
+    const DWORD room = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    if (room == 0)
         return info;
-    alignas(4) std::array<std::uint8_t, versionBlockSize> block{};
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data()))
+    // The block gets all the room the platform asks for: Windows' VerQueryValueA
+    // keeps the texts it converts after the version information. Only the first
+    // 4096 bytes are read into it, and only they are looked up.
+    std::vector<std::uint8_t> block(room);
+    if (!GetFileVersionInfoA(path.c_str(), 0, std::min(room, versionBlockSize), block.data()))
         return info;
 
     const std::string prefix = "\\StringFileInfo\\" + TranslationKey(block.data()) + "\\";

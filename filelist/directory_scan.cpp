@@ -1,7 +1,9 @@
 #include "directory_scan.h"
 
 #include "find_file.h"
+#include "paths.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,7 +25,7 @@ struct Subdirectory {
 };
 
 struct Level {
-    std::string dir;       // directory text ending in '/'
+    std::string dir;       // directory text ending in the separator
     std::string name;      // its name in the level above
     FindIdentity identity; // of the directory itself, once opened
     DirectoryHandle handle; // empty while given up
@@ -72,7 +74,7 @@ public:
             }
             DirectoryHandle child(
                 EnterFindDirectory(level.handle.get(), subdirectory.name.c_str(), subdirectory.identity, &error));
-            const std::string childDir = level.dir + subdirectory.name + "/";
+            const std::string childDir = level.dir + subdirectory.name + kPathSeparator;
             if (child == nullptr) {
                 Report(childDir, error);
                 continue;
@@ -96,13 +98,14 @@ private:
 
     void ListSubdirectories(Level& level)
     {
+        const char separator[] = {kPathSeparator, '\0'};
         ffblk block;
         for (int done = findfirstin(level.handle.get(), level.dir.size(), "*.*", &block, FA_DIREC); done == 0;
              done = findnext(&block)) {
             // Exactly the directory bit: hidden and linked directories stay out.
             if (block.ff_attrib != static_cast<DWORD>(FA_DIREC) || block.ff_name[0] == '.')
                 continue;
-            if (fitsPath(level.dir, block.ff_name, "/"))
+            if (fitsPath(level.dir, block.ff_name, separator))
                 level.subdirectories.push_back({block.ff_name, block.ff_identity});
         }
     }
@@ -150,8 +153,8 @@ private:
 
 std::string DirectoryOfPath(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const auto separator = std::find_if(path.rbegin(), path.rend(), IsPathSeparator);
+    return std::string(path.begin(), separator.base());
 }
 
 void ScanDirectoryWith(const std::string& dir, bool recurse,

@@ -5,9 +5,10 @@
 #include <functional>
 #include <string>
 
-// The directory of a chosen file: the path cut just after its last '/', the
-// '/' kept ("/home/u/a.avi" gives "/home/u/", "/a.avi" gives "/"). A path
-// without '/' gives "", which the scan takes as the current directory.
+// The directory of a chosen file: the path cut just after its last separator
+// (paths.h), the separator kept ("/home/u/a.avi" gives "/home/u/", "/a.avi"
+// gives "/"; on Windows "C:\v\a.avi" gives "C:\v\"). A path without one
+// gives "", which the scan takes as the current directory.
 std::string DirectoryOfPath(const std::string& path);
 
 // Called for a directory that the walk could not open, list or enter, with
@@ -29,11 +30,11 @@ using ScanErrorHandler = std::function<void(const std::string& dir, int error)>;
 // The walk holds a bounded number of directories open however deep the tree
 // goes: the listings of deeper levels are reopened the same checked way.
 //
-// dir is a directory text ending in '/' (or "" for the current directory);
-// subdirectories are passed on as dir + name + "/". A directory that cannot
-// be opened, listed or searched yields nothing, and onError (if given) is
-// told. An entry whose path would not fit in kMaxPath (PATH_MAX, terminating
-// zero included) is skipped silently.
+// dir is a directory text ending in the separator (paths.h), or "" for the
+// current directory; subdirectories are passed on as dir + name + the
+// separator. A directory that cannot be opened, listed or searched yields
+// nothing, and onError (if given) is told. An entry whose path would not fit
+// in kMaxPath (PATH_MAX, terminating zero included) is skipped silently.
 void ScanDirectoryWith(const std::string& dir, bool recurse,
                        const std::function<void(const std::string& path)>& addFile,
                        const ScanErrorHandler& onError = {});

@@ -1,5 +1,9 @@
 #include "codec_backend.h"
 
+#include "version_info.h"
+
+#include <cstring>
+
 namespace {
 
 CodecBackend* backend = nullptr;
@@ -71,6 +75,17 @@ CodecBackend* SetCodecBackend(CodecBackend* newBackend)
 }
 
 CodecBackend* GetCodecBackend() { return backend; }
+
+UINT GetSystemDirectoryA(char* buffer, UINT size)
+{
+    if (!backend)
+        return 0;
+    const std::string directory = backend->SystemDirectory();
+    if (!buffer || directory.size() + 1 > size)
+        return static_cast<UINT>(directory.size() + 1);
+    std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+    return static_cast<UINT>(directory.size());
+}
 
 BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
 {

@@ -52,6 +52,10 @@ public:
     {
         return std::nullopt;
     }
+
+    // A backend whose libraries load on first use may load them on a thread
+    // of its own from now on; a question asked meanwhile waits for them.
+    virtual void StartLoading() {}
 };
 
 // Chooses the backend; returns the one it replaces. Null unsets it.

@@ -30,7 +30,7 @@ public:
 
     // Loads the module on a thread of its own; a question asked meanwhile
     // waits for it. Does nothing once loading has started.
-    void StartLoading();
+    void StartLoading() override;
     // Empty while loading went well or has not been tried.
     std::string loadError();
 

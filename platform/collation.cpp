@@ -41,8 +41,3 @@ int lstrcmpA(const char* a, const char* b)
     // each path has one place in the order whatever order it was added in.
     return std::strcmp(a, b);
 }
-
-QCollatorSortKey CollationKey(const char* text)
-{
-    return collator().sortKey(QString::fromUtf8(text ? text : ""));
-}

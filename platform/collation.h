@@ -1,8 +1,9 @@
 #pragma once
 // The locale-aware, case-sensitive text comparison by which the lists sort
-// their rows (the stand-in for the system's lstrcmpA).
+// their rows: on Windows the system's own lstrcmpA (win32/collation_win32.cpp),
+// on Linux a stand-in for it (collation.cpp).
 //
-// Texts are UTF-8. The comparison follows the collation of the user's locale
+// Texts are UTF-8. On Linux the comparison follows the collation of the user's locale
 // (QCollator, backed by ICU). Under the C or POSIX locale Qt would compare
 // code points, which puts every capital before every small letter; the
 // comparison then uses the language-neutral root collation instead, so that
@@ -13,13 +14,4 @@
 
 // Negative when a sorts before b, 0 when they are equal, positive otherwise.
 // A null pointer counts as the empty text.
-
-#include <QCollatorSortKey>
-
 int lstrcmpA(const char* a, const char* b);
-
-// The text's key under the same collation, for a list that compares each
-// row many times: two keys compare (QCollatorSortKey::compare) as the
-// collation compares their texts, only faster. Where the keys are equal,
-// lstrcmpA goes on to the bytes.
-QCollatorSortKey CollationKey(const char* text);

@@ -155,7 +155,6 @@ int TListItem::index() const
 void TListItem::setCaption(std::string text)
 {
     caption_ = std::move(text);
-    sortKey_ = CollationKey(caption_.c_str());
     owner_->rowChanged(this, TItemChange::ctText, owner_->sortType() != TSortType::stNone);
 }
 
@@ -195,13 +194,11 @@ void TListItem::setSelected(bool selected)
 // ---------------------------------------------------------------------------
 // TListView
 
-bool TListView::captionLess(const TListItem* a, const TListItem* b)
+namespace {
+bool captionLess(const TListItem* a, const TListItem* b)
 {
-    if (!a->sortKey_ || !b->sortKey_)
-        return lstrcmpA(a->caption().c_str(), b->caption().c_str()) < 0;
-    if (const int order = a->sortKey_->compare(*b->sortKey_); order != 0)
-        return order < 0;
-    return std::strcmp(a->caption().c_str(), b->caption().c_str()) < 0; // as lstrcmpA breaks ties
+    return lstrcmpA(a->caption().c_str(), b->caption().c_str()) < 0;
+}
 }
 
 TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new ListViewModel(this))

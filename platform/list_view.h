@@ -12,13 +12,11 @@
 // Texts are UTF-8. Everything runs on the user-interface thread; events are
 // delivered synchronously from inside the call that causes them.
 
-#include <QCollatorSortKey>
 #include <QObject>
 #include <QPixmap>
 #include <QTreeView>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,9 +92,6 @@ private:
     // rows they shift, so index() checks it and renumbers only when stale.
     mutable int index_ = -1;
     std::string caption_;
-    // The caption's collation key: a sorted list compares each new row with
-    // many others, and keys compare much faster than texts.
-    std::optional<QCollatorSortKey> sortKey_;
     std::vector<std::string> subItems_;
     std::shared_ptr<void> data_;
     int imageIndex_ = -1;
@@ -160,8 +155,6 @@ private:
     friend class TListItem;
     friend class ListViewModel;
 
-    // Ascending by caption, by lstrcmpA.
-    static bool captionLess(const TListItem* a, const TListItem* b);
     void rowChanged(TListItem* item, TItemChange change, bool resort);
     void resort(TListItem* item);
     void moveRow(int from, int to);

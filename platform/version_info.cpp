@@ -543,18 +543,6 @@ std::vector<std::uint8_t> ReadVersionResource(const char* path)
 
 } // namespace
 
-UINT GetSystemDirectoryA(char* buffer, UINT size)
-{
-    const CodecBackend* backend = GetCodecBackend();
-    if (!backend)
-        return 0;
-    const std::string directory = backend->SystemDirectory();
-    if (!buffer || directory.size() + 1 > size)
-        return static_cast<UINT>(directory.size() + 1);
-    std::memcpy(buffer, directory.c_str(), directory.size() + 1);
-    return static_cast<UINT>(directory.size());
-}
-
 DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle)
 {
     if (handle)

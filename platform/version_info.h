@@ -13,6 +13,12 @@
 //   fit.
 // VerQueryValueA only reads the block and points into it, so its answers
 // stay valid as long as the block does.
+//
+// On Windows (win32/version_info_win32.cpp) the platform's own functions
+// answer, with the root node's wLength cut the same way. There the texts
+// stay UTF-16 in the block, and VerQueryValueA writes each text it converts
+// after the bytes held: the block must have all the room that
+// GetFileVersionInfoSizeA asked for, even when fewer bytes are filled.
 
 #include "windows_types.h"
 
@@ -28,14 +34,14 @@ struct DriverVersionStrings;
 // it needs (with the zero) and copies nothing. 0 when there is no backend.
 UINT GetSystemDirectoryA(char* buffer, UINT size);
 
-// The size of the file's version resource, the block GetFileVersionInfoA
-// fills; 0 when the file cannot be read, is not a regular file, is not a PE
+// The room the block needs: here the size of the file's version resource,
+// on Windows about twice that; 0 when the file cannot be read, is not a regular file, is not a PE
 // image, has no version resource or is damaged. *handle (when given) is set to 0.
 // A driver that the codec backend provides itself (CodecBackend::DriverVersion)
 // is answered from the backend's strings instead of a file, by both functions.
 DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle);
 
-// Fills block with at most size bytes; FALSE when the file has no version
+// Fills block with at most size bytes of the version resource; FALSE when the file has no version
 // resource or size cannot hold a root node's header. handle is not used.
 BOOL GetFileVersionInfoA(const char* path, DWORD handle, DWORD size, void* block);
 

@@ -1,17 +1,20 @@
 // kinotell-report: the window's analysis of AVI files, and its lists of the
 // installed codecs, from the command line.
 
-#include "codec_module.h"
 #include "inventory_report.h"
 #include "report_options.h"
 #include "report_run.h"
 #include "report_text.h"
+#include "standard_output.h"
+#include "system_codec_backend.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    SetBinaryStandardOutput();
     ReportOptions options;
     std::string error;
     switch (ParseReportOptions(argc, argv, options, error)) {
@@ -27,10 +30,11 @@ int main(int argc, char** argv)
         break;
     }
 
-    // FFmpeg's libraries load while the paths are listed.
-    LoadedCodecBackend backend;
-    backend.StartLoading();
-    SetCodecBackend(&backend);
+    // Where the codec libraries load on demand, they load while the paths
+    // are listed.
+    const std::unique_ptr<CodecBackend> backend = MakeSystemCodecBackend();
+    backend->StartLoading();
+    SetCodecBackend(backend.get());
     const int status = options.kind == ReportKind::Files ? RunFileReport(options)
                                                           : RunInventoryReport(options.kind, options.format);
     SetCodecBackend(nullptr);

@@ -8,6 +8,7 @@
 #include "file_report.h"
 #include "message_box.h"
 #include "read_ahead.h"
+#include "paths.h"
 #include "report_progress.h"
 #include "report_text.h"
 #include "stream_analysis.h"
@@ -38,9 +39,8 @@ std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine
 {
     std::vector<std::string> paths;
     for (const std::string& given : options.paths) {
-        std::error_code error;
-        if (!given.empty() && std::filesystem::is_directory(given, error)) {
-            const std::string dir = given.back() == '/' ? given : given + '/';
+        if (!given.empty() && IsDirectoryPath(given.c_str())) {
+            const std::string dir = WithTrailingSeparator(given);
             ScanDirectoryWith(
                 dir, options.recursive,
                 [&](const std::string& path) {

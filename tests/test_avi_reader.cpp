@@ -1,22 +1,17 @@
 #include "avi_header_parser.h"
 #include "avi_info.h"
 #include "avi_reader.h"
+#include "avi_reader_test.h"
+#include "find_file.h"
 #include "message_box.h"
 #include "riff_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace riff;
 
@@ -24,15 +19,6 @@ namespace {
 
 constexpr FOURCC vids = mmioFOURCC('v', 'i', 'd', 's');
 constexpr FOURCC auds = mmioFOURCC('a', 'u', 'd', 's');
-
-bool IsZero(const void* p, std::size_t size)
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(p);
-    for (std::size_t i = 0; i < size; ++i)
-        if (bytes[i] != 0)
-            return false;
-    return true;
-}
 
 // What the scan recorded, in one line: the stream types ("-" for an empty
 // entry), the audio stream count and the three format tags.
@@ -79,33 +65,6 @@ Bytes audioListWithFormat(const Bytes& format)
     return list("strl", {chunk("strh", strhData(audioHeader())), chunk("strf", format)});
 }
 
-class AviReaderTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::memset(&record, 0, sizeof record);
-        currentInfo = &record;
-        std::strcpy(lastErrorText, "previous reason");
-        previousHandler = SetMessageBoxHandler([this](const MessageBoxRequest& r) { boxes.push_back(r); });
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler(previousHandler);
-        currentInfo = nullptr;
-    }
-
-    int Read(const Bytes& bytes, const std::string& name = "clip.avi")
-    {
-        path = dir.write(name, bytes).string();
-        return ReadAviHeaders(path.c_str());
-    }
-
-    TempDir dir;
-    std::string path;
-    AviInfo record;
-    std::vector<MessageBoxRequest> boxes;
-    MessageBoxHandler previousHandler;
-};
 
 TEST_F(AviReaderTest, typicalFileRecordsVideoThenAudio)
 {
@@ -203,99 +162,6 @@ TEST_F(AviReaderTest, eachFailureGivesItsCodeAndReasonAndRecordsNothing)
     }
 }
 
-TEST_F(AviReaderTest, somethingOtherThanARegularFileFailsAsNotOpenedWithoutBlocking)
-{
-    const std::string fifo = (dir.path() / "pipe.avi").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string directory = (dir.path() / "folder.avi").string();
-    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-
-    const struct {
-        std::string path;
-        int openError;
-    } cases[] = {
-        {(dir.path() / "missing.avi").string(), fileReadNotFound},
-        {(dir.path() / "missing" / "clip.avi").string(), fileReadNotFound},
-        {fifo, fileReadIsFifo},
-        {directory, fileReadIsDirectory},
-        {"/dev/null", fileReadIsDevice},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        std::strcpy(lastErrorText, "previous reason");
-        EXPECT_EQ(ReadAviHeaders(c.path.c_str()), -1);
-        EXPECT_STREQ(lastErrorText, "Error on opening");
-        EXPECT_EQ(lastOpenError, c.openError) << FileReadErrorText(lastOpenError);
-        EXPECT_TRUE(IsZero(&record, sizeof record));
-    }
-    EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(AviReaderTest, whatIsNotARegularFileIsNeverOpened)
-{
-    // Opening a FIFO or a device can block or have effects: the watch sees
-    // every open of the FIFO, through the link too.
-    const std::string fifo = (dir.path() / "pipe.avi").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string link = (dir.path() / "link.avi").string();
-    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
-
-    for (const std::string& p : {fifo, link}) {
-        EXPECT_EQ(ReadAviHeaders(p.c_str()), -1);
-        EXPECT_EQ(lastOpenError, fileReadIsFifo);
-    }
-    alignas(inotify_event) char events[4096];
-    EXPECT_EQ(read(watch, events, sizeof events), -1) << "the FIFO was opened";
-    close(watch);
-
-    // A link to a regular file is read as the file.
-    const std::string film = dir.write("film.avi", typicalAvi()).string();
-    const std::string filmLink = (dir.path() / "film-link.avi").string();
-    ASSERT_EQ(symlink(film.c_str(), filmLink.c_str()), 0);
-    EXPECT_EQ(ReadAviHeaders(filmLink.c_str()), 0);
-    EXPECT_EQ(lastOpenError, fileReadOk);
-}
-
-TEST_F(AviReaderTest, aLinkSwitchedToAFifoWhileBeingOpenedNeverOpensIt)
-{
-    const std::string film = dir.write("film.avi", typicalAvi()).string();
-    const std::string fifo = (dir.path() / "pipe").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string clip = (dir.path() / "clip.avi").string();
-    const std::string other = (dir.path() / "other").string();
-    ASSERT_EQ(symlink(film.c_str(), clip.c_str()), 0);
-    ASSERT_EQ(symlink(fifo.c_str(), other.c_str()), 0);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
-
-    std::atomic<bool> stop{false};
-    std::thread switcher([&] {
-        while (!stop)
-            renameat2(AT_FDCWD, clip.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-    });
-    int read = 0, changed = 0;
-    for (int i = 0; i < 50000; ++i) {
-        std::memset(&record, 0, sizeof record);
-        const int result = ReadAviHeaders(clip.c_str());
-        read += result == 0;
-        changed += lastOpenError == fileReadChanged;
-        ASSERT_TRUE(result == 0 || lastOpenError == fileReadIsFifo || lastOpenError == fileReadChanged)
-            << result << " " << FileReadErrorText(lastOpenError);
-    }
-    stop = true;
-    switcher.join();
-
-    alignas(inotify_event) char events[4096];
-    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
-    close(watch);
-    RecordProperty("read", read);
-    RecordProperty("changed", changed);
-}
-
 TEST_F(AviReaderTest, bytesReadEarlierAreAnalysedLikeAFreshRead)
 {
     const Bytes typical = typicalAvi();
@@ -357,7 +223,10 @@ TEST_F(AviReaderTest, fileShorterThanItsRiffSizeWarnsAndIsStillRead)
 
 TEST_F(AviReaderTest, warningShowsAVeryLongPathWhole)
 {
-    const std::string name = std::string(200, 'd') + "/" + std::string(200, 'e') + ".avi";
+    // Two long names below the test's directory, within the system's path limit.
+    const std::size_t room = static_cast<std::size_t>(kMaxPath) - dir.path().string().size() - 8;
+    const std::size_t part = std::min<std::size_t>(200, room / 2);
+    const std::string name = std::string(part, 'd') + "/" + std::string(part, 'e') + ".avi";
     EXPECT_EQ(Read(riffFileWithSize("AVI ", 100000, {hdrl({videoList()})}), name), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, path + " is incomplete (too small)");

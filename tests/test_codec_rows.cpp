@@ -3,15 +3,12 @@
 
 #include "codec_rows.h"
 #include "fake_codec_backend.h"
-#include "ffmpeg_codec_backend.h"
 #include "pe_builder.h"
 #include "riff_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
-#include <regex>
 #include <string>
 
 namespace {
@@ -157,40 +154,6 @@ TEST(Inventory, rowsStandInIdOrderEqualIdsAsAdded)
         audio.push_back(row.id + " " + row.name + " " + row.company);
     EXPECT_EQ(audio, (std::vector<std::string>{"0x0001 PCM B", "0x0002 ADPCM A", "0x0055 MP3 B", "0x0055 MP3 too A"}));
     EXPECT_EQ(fake.OpenDriverCount(), 0);
-}
-
-// On Linux every listed code has a decoder as driver, and each decoder has
-// version information: no row falls back to the table name or the maker text.
-TEST(Inventory, realBackendNamesTheDecoderOfEveryCode)
-{
-    FfmpegCodecBackend backend;
-    ScopedCodecBackend use(backend);
-    const std::vector<CodecRow> rows = ListVideoCodecs(std::strcmp);
-    ASSERT_GT(rows.size(), 256u);
-    const std::regex version(R"(\d+\.\d+\.\d+)");
-    std::map<std::string, CodecRow> byId;
-    for (const CodecRow& row : rows) {
-        SCOPED_TRACE(row.id);
-        EXPECT_TRUE(std::regex_match(row.version, version)) << row.version;
-        EXPECT_TRUE(row.company.starts_with("FFmpeg (")) << row.company;
-        EXPECT_EQ(row.company.find("No Version Info available"), std::string::npos);
-        byId.emplace(row.id, row);
-    }
-    const struct {
-        const char* id;
-        const char* nameHolds;
-        const char* company;
-    } cases[] = {
-        {"XVID", "MPEG-4", "FFmpeg (mpeg4)"},
-        {"MJPG", "JPEG", "FFmpeg (mjpeg)"},
-        {"cvid", "Cinepak", "FFmpeg (cinepak)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        ASSERT_TRUE(byId.count(c.id));
-        EXPECT_NE(byId[c.id].name.find(c.nameHolds), std::string::npos) << byId[c.id].name;
-        EXPECT_EQ(byId[c.id].company, c.company);
-    }
 }
 
 } // namespace

@@ -110,7 +110,7 @@ TEST_F(StreamAnalysis, videoAndAudioFileFillsEveryFieldAndKeepsThePreviousReason
 
 TEST_F(StreamAnalysis, unreadableFileLeavesAnAllZeroRecordAndAsksNoManager)
 {
-    ASSERT_EQ(AnalyseAviFile((dir.path() / "missing.avi").c_str()), -1);
+    ASSERT_EQ(AnalyseAviFile((dir.path() / "missing.avi").string().c_str()), -1);
     EXPECT_TRUE(ZeroFrom(info, 0));
     EXPECT_STREQ(lastErrorText, "Error on opening");
     EXPECT_TRUE(fake.calls.empty());

@@ -90,18 +90,6 @@ private slots:
         QVERIFY(lstrcmpA(nullptr, "") == 0);
     }
 
-    void collationKeysCompareAsTheTexts()
-    {
-        const char* texts[] = {"", "a", "A", "b", "e", "\xc3\xa9", "E", "co-op", "coop", "co'op", "co op",
-                               "file10.avi", "file9.avi", "\xff\xfe.avi", "\xef\xbf\xbd.avi", "z"};
-        const auto sign = [](int v) { return (v > 0) - (v < 0); };
-        for (const char* a : texts)
-            for (const char* b : texts)
-                QVERIFY2(sign(CollationKey(a).compare(CollationKey(b))) == sign(lstrcmpA(a, b)) ||
-                             (CollationKey(a).compare(CollationKey(b)) == 0 && sign(std::strcmp(a, b)) == sign(lstrcmpA(a, b))),
-                         (std::string(a) + " / " + b).c_str());
-    }
-
     // Pairs of different paths that the collation alone finds equal: names
     // that are not UTF-8, a control character it ignores, and the composed
     // and decomposed spellings of one letter.

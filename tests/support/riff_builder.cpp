@@ -1,7 +1,9 @@
 #include "riff_builder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace riff {
@@ -158,10 +160,19 @@ Bytes typicalAvi(std::string_view videoHandler, std::uint16_t audioTag)
 
 TempDir::TempDir()
 {
-    std::string templ = (std::filesystem::temp_directory_path() / "kinotell-test-XXXXXX").string();
-    if (!mkdtemp(templ.data()))
-        throw std::runtime_error("cannot create a temporary directory");
-    dir_ = templ;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kinotell-test-%08x", static_cast<unsigned>(random()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(base / name, ec)) { // false when it exists already
+            dir_ = base / name;
+            std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDir::~TempDir()

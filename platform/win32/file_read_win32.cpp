@@ -1,0 +1,117 @@
+// The start of a file through the C run time's binary-mode file API: in
+// text mode a 0x1A byte would end the read and CR LF pairs would shrink.
+// What the path is, is asked first, so that no device is opened: the
+// platform's device names (CON, NUL, COM1, LPT1..., with any extension, in
+// any folder) and its device namespace (\\.\) name devices, not files.
+
+#include "file_read.h"
+
+#include "windows_bridge.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+namespace {
+
+int FromErrno(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return fileReadNotFound;
+    case EACCES:
+    case EPERM:
+        return fileReadAccessDenied;
+    case ENAMETOOLONG:
+        return fileReadNameTooLong;
+    case EMFILE:
+    case ENFILE:
+        return fileReadTooManyOpen;
+    case EISDIR:
+        return fileReadIsDirectory;
+    case EIO:
+        return fileReadIoError;
+    default:
+        return fileReadOther;
+    }
+}
+
+FileStart Failed(int error)
+{
+    return {error, 0, 0};
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+bool IsDeviceName(std::string_view path)
+{
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3]))
+        return true;
+    const auto nameStart = std::find_if(path.rbegin(), path.rend(), [](char c) { return IsSeparator(c) || c == ':'; });
+    std::string_view name = path.substr(static_cast<std::size_t>(path.rend() - nameStart));
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    std::string upper(name);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    if (std::find(plain.begin(), plain.end(), upper) != plain.end())
+        return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1'
+        && upper[3] <= '9';
+}
+
+// Why the path is not a file that can be opened, or fileReadOk.
+int KindBeforeOpening(const char* path)
+{
+    if (IsDeviceName(path))
+        return fileReadIsDevice;
+    const win32::PathAttributes attributes = win32::PathAttributesA(path);
+    switch (attributes.error) {
+    case win32::PathError::none: break;
+    case win32::PathError::notFound: return fileReadNotFound;
+    case win32::PathError::accessDenied: return fileReadAccessDenied;
+    case win32::PathError::nameTooLong: return fileReadNameTooLong;
+    case win32::PathError::other: return fileReadOther;
+    }
+    constexpr std::uint32_t directoryAttribute = 0x10; // FILE_ATTRIBUTE_DIRECTORY
+    return (attributes.attributes & directoryAttribute) ? fileReadIsDirectory : fileReadOk;
+}
+
+} // namespace
+
+FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity)
+{
+    if (const int kind = KindBeforeOpening(path); kind != fileReadOk)
+        return Failed(kind);
+    const int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        return Failed(FromErrno(errno));
+    // Replaced by something else since it was looked at: closed unread.
+    struct _stat64 st {};
+    if (_fstat64(fd, &st) != 0) {
+        const int error = FromErrno(errno);
+        _close(fd);
+        return Failed(error);
+    }
+    if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+        _close(fd);
+        return Failed(fileReadChanged);
+    }
+    const int got = _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(capacity, INT_MAX)));
+    _close(fd);
+    return {fileReadOk, got > 0 ? static_cast<std::size_t>(got) : 0, static_cast<std::uint64_t>(st.st_size)};
+}

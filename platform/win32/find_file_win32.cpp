@@ -1,0 +1,185 @@
+// The directory listing of find_file.h on the platform's FindFirstFileA and
+// FindNextFileA: the platform matches the pattern and gives each entry its
+// real attribute word; the mask is applied here.
+
+#include "find_file.h"
+
+#include "file_read.h"
+#include "paths.h"
+#include "windows_bridge.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// The platform lists by path: an open directory is its directory text.
+// FindFirstFileA gives no file identity, so identities are all zero; a
+// subdirectory is entered only while it is a plain directory, which keeps
+// junctions and links out (the scan's exact attribute rule does too).
+struct FindDirectory {
+    std::string dir; // ending in a separator, or "" for the current directory
+};
+
+struct FindListing {
+    FindListing() = default;
+    FindListing(const FindListing&) = delete;
+    FindListing& operator=(const FindListing&) = delete;
+    ~FindListing()
+    {
+        if (search != nullptr)
+            win32::FindCloseSearch(search);
+    }
+    void* search = nullptr;
+    std::size_t directoryLength = 0; // the pattern's directory text, up to its last separator
+    int mask = 0;
+};
+
+namespace {
+
+bool PassesMask(DWORD attributes, int mask)
+{
+    const DWORD special = attributes & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
+    return special == 0 || (special & static_cast<DWORD>(mask)) != 0;
+}
+
+bool Fits(const FindListing& listing, const win32::FoundEntry& entry, const ffblk& block)
+{
+    const std::size_t nameLength = std::strlen(entry.name);
+    return nameLength < sizeof block.ff_name && listing.directoryLength + nameLength < static_cast<std::size_t>(kMaxPath);
+}
+
+// Takes entry when it passes, else fetches until one does; false at the end.
+bool YieldFrom(FindListing& listing, win32::FoundEntry& entry, bool haveEntry, ffblk& block)
+{
+    for (; haveEntry; haveEntry = win32::FindNextEntryA(listing.search, entry)) {
+        if (!PassesMask(entry.attributes, listing.mask) || !Fits(listing, entry, block))
+            continue;
+        block.ff_attrib = entry.attributes;
+        block.ff_identity = {};
+        std::memcpy(block.ff_name, entry.name, std::strlen(entry.name) + 1);
+        return true;
+    }
+    return false;
+}
+
+// Why the directory text names no directory that can be listed, or fileReadOk.
+int DirectoryError(const std::string& dir)
+{
+    const win32::PathAttributes path = win32::PathAttributesA(dir.c_str());
+    switch (path.error) {
+    case win32::PathError::none: break;
+    case win32::PathError::notFound: return fileReadNotFound;
+    case win32::PathError::accessDenied: return fileReadAccessDenied;
+    case win32::PathError::nameTooLong: return fileReadNameTooLong;
+    case win32::PathError::other: return fileReadOther;
+    }
+    return (path.attributes & FA_DIREC) ? fileReadOk : fileReadNotFound;
+}
+
+int StartListing(const std::string& pattern, std::size_t directoryLength, ffblk* block, int attrib)
+{
+    if (pattern.size() >= static_cast<std::size_t>(kMaxPath))
+        return -1;
+    win32::FoundEntry entry{};
+    void* search = win32::FindFirstEntryA(pattern.c_str(), entry);
+    if (search == nullptr)
+        return -1;
+    auto* listing = new FindListing;
+    listing->search = search;
+    listing->directoryLength = directoryLength;
+    listing->mask = attrib;
+    block->ff_listing = listing;
+    if (YieldFrom(*listing, entry, true, *block))
+        return 0;
+    findclose(block);
+    return -1;
+}
+
+} // namespace
+
+ffblk::~ffblk()
+{
+    findclose(this);
+}
+
+int findfirst(const char* pattern, ffblk* block, int attrib)
+{
+    findclose(block);
+    const std::string_view text(pattern);
+    const std::size_t separator = text.find_last_of("\\/:");
+    return StartListing(pattern, separator == std::string_view::npos ? 0 : separator + 1, block, attrib);
+}
+
+int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char* namePattern, ffblk* block,
+                int attrib)
+{
+    findclose(block);
+    if (directory == nullptr)
+        return -1;
+    return StartListing(directory->dir + namePattern, dirTextLength, block, attrib);
+}
+
+FindDirectory* OpenFindDirectory(const char* dir, int* error)
+{
+    const std::string text(dir);
+    if (!text.empty()) {
+        if (const int failure = DirectoryError(text); failure != fileReadOk) {
+            *error = failure;
+            return nullptr;
+        }
+    }
+    return new FindDirectory{text};
+}
+
+FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const FindIdentity& /*identity*/, int* error)
+{
+    if (parent == nullptr) {
+        *error = fileReadOther;
+        return nullptr;
+    }
+    const std::string dir = parent->dir + name + kPathSeparator;
+    if (dir.size() >= static_cast<std::size_t>(kMaxPath)) {
+        *error = fileReadNameTooLong;
+        return nullptr;
+    }
+    if (const int failure = DirectoryError(dir); failure != fileReadOk) {
+        *error = failure;
+        return nullptr;
+    }
+    if (win32::PathAttributesA(dir.c_str()).attributes & FA_REPARSE) { // a link or junction now
+        *error = fileReadChanged;
+        return nullptr;
+    }
+    return new FindDirectory{dir};
+}
+
+FindIdentity FindDirectoryIdentity(const FindDirectory* /*directory*/)
+{
+    return {};
+}
+
+void CloseFindDirectory(FindDirectory* directory)
+{
+    delete directory;
+}
+
+int findnext(ffblk* block)
+{
+    if (block->ff_listing == nullptr)
+        return -1;
+    win32::FoundEntry entry{};
+    const bool haveEntry = win32::FindNextEntryA(block->ff_listing->search, entry);
+    if (YieldFrom(*block->ff_listing, entry, haveEntry, *block))
+        return 0;
+    findclose(block);
+    return -1;
+}
+
+void findclose(ffblk* block)
+{
+    FindListing* listing = block->ff_listing;
+    if (listing == nullptr)
+        return;
+    block->ff_listing = nullptr;
+    delete listing;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The Windows functions the win32 backends call, in standard C++ types.
+// The *_bridge.cpp files behind this header are the only ones that see
+// <windows.h> and the SDK's headers: the SDK's DWORD, WCHAR, records and
+// several names (ICINFO, mmioFOURCC, WAVE_FORMAT_PCM, lstrcmpA...) are other
+// types or macros than the program's own (windows_types.h, vfw.h, acm.h), so
+// each side keeps its own, and the records are copied field by field. The
+// SDK's ACM records are packed to 1 byte; these are not.
+
+#include <cstdint>
+
+namespace win32 {
+
+// ---- Video compressor manager (vfw32) ----
+
+struct CompressorInfo { // ICINFO
+    std::uint32_t size;
+    std::uint32_t type;
+    std::uint32_t handler;
+    std::uint32_t flags;
+    std::uint32_t version;
+    std::uint32_t versionIcm;
+    char16_t name[16];
+    char16_t description[128];
+    char16_t driver[128];
+};
+
+// ICInfo; the record is filled only on success.
+bool CompressorInfoFor(std::uint32_t type, std::uint32_t handler, CompressorInfo& info);
+
+// ---- Audio compression manager (msacm32) ----
+// Results are the manager's MMRESULT codes; handles are passed through as is.
+
+using AcmDriverId = void*; // HACMDRIVERID
+using AcmDriver = void*;   // HACMDRIVER
+
+struct AcmFormatTagDetails { // ACMFORMATTAGDETAILSA
+    std::uint32_t formatTagIndex;
+    std::uint32_t formatTag;
+    std::uint32_t formatSize;
+    std::uint32_t support;
+    std::uint32_t formats;
+    char formatTagName[48];
+};
+
+struct AcmFormatDetails { // ACMFORMATDETAILSA
+    std::uint32_t formatIndex;
+    std::uint32_t formatTag;
+    std::uint32_t support;
+    void* waveFormat; // a packed 18-byte WAVEFORMATEX, or longer as waveFormatSize says
+    std::uint32_t waveFormatSize;
+    char formatName[128];
+};
+
+struct AcmDriverDetails { // ACMDRIVERDETAILSA
+    std::uint32_t type;
+    std::uint32_t component;
+    std::uint16_t manufacturer;
+    std::uint16_t product;
+    std::uint32_t acmVersion;
+    std::uint32_t driverVersion;
+    std::uint32_t support;
+    std::uint32_t formatTags;
+    std::uint32_t filterTags;
+    void* icon;
+    char shortName[32];
+    char longName[128];
+    char copyright[80];
+    char licensing[128];
+    char features[512];
+};
+
+using AcmDriverCallback = bool (*)(AcmDriverId id, std::uintptr_t instance, std::uint32_t support);
+
+// In each, the record carries the inputs in and the outputs back; the
+// outputs are copied back only on success.
+unsigned AcmFormatTagDetailsA(AcmDriver driver, AcmFormatTagDetails& details, std::uint32_t flags);
+unsigned AcmFormatDetailsA(AcmDriver driver, AcmFormatDetails& details, std::uint32_t flags);
+unsigned AcmDriverDetailsA(AcmDriverId id, AcmDriverDetails& details, std::uint32_t flags);
+unsigned AcmDriverEnum(AcmDriverCallback callback, std::uintptr_t instance, std::uint32_t flags);
+unsigned AcmDriverOpen(AcmDriver& driver, AcmDriverId id, std::uint32_t flags);
+unsigned AcmDriverClose(AcmDriver driver, std::uint32_t flags);
+
+// ---- System directory and file version information (kernel32, version.dll) ----
+
+unsigned SystemDirectoryA(char* buffer, unsigned size);
+std::uint32_t FileVersionInfoSizeA(const char* path);
+bool FileVersionInfoA(const char* path, std::uint32_t size, void* block);
+bool VersionQueryValueA(const void* block, const char* subBlock, void** value, unsigned* length);
+
+// ---- Directory listing (kernel32) ----
+
+struct FoundEntry { // the parts of WIN32_FIND_DATAA the listing uses
+    std::uint32_t attributes;
+    char name[260];
+};
+
+// FindFirstFileA: the open search, or null when nothing matches or the
+// directory cannot be listed. FindNextFileA: false at the end or on failure.
+void* FindFirstEntryA(const char* pattern, FoundEntry& entry);
+bool FindNextEntryA(void* search, FoundEntry& entry);
+void FindCloseSearch(void* search);
+
+// GetFileAttributesA, with the reason when it fails.
+enum class PathError { none, notFound, accessDenied, nameTooLong, other };
+struct PathAttributes {
+    PathError error;
+    std::uint32_t attributes; // FILE_ATTRIBUTE_*, 0 on error
+};
+PathAttributes PathAttributesA(const char* path);
+
+// ---- Text comparison (kernel32) ----
+
+int CompareTextA(const char* a, const char* b);
+
+} // namespace win32

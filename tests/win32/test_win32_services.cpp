@@ -1,0 +1,331 @@
+// The program's seams over the platform's own services, as Wine (or Windows)
+// provides them: the codec managers, the version information of system
+// files, the directory listing, the list order, the header reader's file
+// read and kinotell-report.exe itself.
+
+#include "avi_info.h"
+#include "avi_reader.h"
+#include "codec_rows.h"
+#include "collation.h"
+#include "directory_scan.h"
+#include "file_read.h"
+#include "driver_version_info.h"
+#include "fake_codec_backend.h"
+#include "file_attributes.h"
+#include "file_report.h"
+#include "find_file.h"
+#include "pe_builder.h"
+#include "riff_builder.h"
+#include "stream_analysis.h"
+#include "version_info.h"
+#include "win32_codec_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <direct.h>
+#include <io.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr WORD pcm = 0x0001;
+constexpr WORD mp3 = 0x0055;
+
+std::vector<std::string> Ids(const std::vector<CodecRow>& rows)
+{
+    std::vector<std::string> ids;
+    for (const CodecRow& row : rows)
+        ids.push_back(row.id);
+    return ids;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+}
+
+// Files are written through the C run time's 8-bit calls, as the program
+// opens them: std::filesystem would not take an 8-bit name as UTF-8 here.
+void WriteFile(const std::string& path, const riff::Bytes& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+}
+
+class PlatformServices : public testing::Test {
+protected:
+    void SetUp() override { currentInfo = &info; }
+    void TearDown() override { currentInfo = nullptr; }
+
+    // The temporary directory as a directory text ending in a backslash.
+    std::string Dir() const { return dir.path().string() + "\\"; }
+
+    Win32CodecBackend backend;
+    ScopedCodecBackend use{backend};
+    riff::TempDir dir;
+    AviInfo info{};
+};
+
+TEST_F(PlatformServices, videoInventoryListsWinesCompressorsFoundByCodeInEitherCase)
+{
+    const std::vector<std::string> ids = Ids(ListVideoCodecs(lstrcmpA));
+    for (const char* expected : {"cvid", "mrle", "msvc"})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), expected), ids.end()) << expected;
+
+    const struct {
+        const char* code;
+        const char* driver;
+    } compressors[] = {{"cvid", "iccvid.dll"}, {"mrle", "msrle32.dll"}, {"msvc", "msvidc32.dll"}};
+    for (const auto& c : compressors) {
+        std::string upper = c.code;
+        for (char& ch : upper)
+            ch = static_cast<char>(ch - 'a' + 'A');
+        for (const std::string& code : {std::string(c.code), upper}) {
+            SCOPED_TRACE(code);
+            ICINFO compressor{};
+            ASSERT_NE(ICInfo(ICTYPE_VIDEO, mmioFOURCC(code[0], code[1], code[2], code[3]), &compressor), 0);
+            EXPECT_EQ(Lower(WideToAnsi(compressor.szDriver, std::size(compressor.szDriver))), c.driver);
+        }
+    }
+    ICINFO compressor{};
+    EXPECT_EQ(ICInfo(ICTYPE_VIDEO, mmioFOURCC('Z', 'Z', 'Z', 'Z'), &compressor), 0);
+}
+
+TEST_F(PlatformServices, audioInventoryListsPcmOnceAndMp3)
+{
+    const std::vector<std::string> ids = Ids(ListAudioCodecs(lstrcmpA));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "0x0001"), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "0x0055"), 1);
+}
+
+TEST_F(PlatformServices, versionInformationOfASystemFileIsRead)
+{
+    const DriverVersionInfo kernel = ReadDriverVersionInfo("kernel32.dll");
+    ASSERT_TRUE(kernel.fileDescription.has_value());
+    EXPECT_FALSE(kernel.fileDescription->empty());
+    ASSERT_TRUE(kernel.fileVersion.has_value());
+    EXPECT_FALSE(kernel.fileVersion->empty());
+
+    const DriverVersionInfo none = ReadDriverVersionInfo("no-such-driver.dll");
+    EXPECT_FALSE(none.fileDescription || none.fileVersion || none.companyName);
+}
+
+// The platform's VerQueryValueA keeps the texts it converts after the
+// version information, in the room GetFileVersionInfoSizeA asks for: a 3 KB
+// resource needs more than a 4096-byte block.
+TEST_F(PlatformServices, versionBlockKeepsWithinTheRoomThePlatformAskedFor)
+{
+    const std::u16string padding(1400, u'x');
+    const pe::Bytes resource = pe::versionResource(
+        "040904E4", {{"Comments", padding}, {"FileDescription", u"Described"}, {"CompanyName", u"Maker"}},
+        pe::Translation{0x0409, 0x04E4});
+    ASSERT_GT(resource.size(), 2900u);
+    ASSERT_LT(resource.size(), 4096u);
+    const std::string path = Dir() + "big.dll";
+    WriteFile(path, pe::image(resource));
+
+    DWORD handle = 0;
+    const DWORD room = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    ASSERT_GT(room, 4096u);
+    constexpr std::size_t guard = 256;
+    std::vector<std::uint8_t> block(room + guard, 0xA5);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, std::min<DWORD>(room, 4096), block.data()));
+    for (const char* name : {"\\StringFileInfo\\040904E4\\FileDescription", "\\StringFileInfo\\040904E4\\CompanyName",
+                             "\\StringFileInfo\\040904E4\\Comments"}) {
+        void* value = nullptr;
+        UINT length = 0;
+        EXPECT_TRUE(VerQueryValueA(block.data(), name, &value, &length)) << name;
+    }
+    EXPECT_TRUE(std::all_of(block.end() - guard, block.end(), [](std::uint8_t b) { return b == 0xA5; }));
+
+    FakeCodecBackend fake;
+    fake.systemDirectory = dir.path().string();
+    ScopedCodecBackend useFake(fake);
+    const DriverVersionInfo version = ReadDriverVersionInfo("big.dll");
+    EXPECT_EQ(version.fileDescription, "Described");
+    EXPECT_EQ(version.companyName, "Maker");
+}
+
+TEST_F(PlatformServices, analysedFileIsSupportedWithItsDriverFileOnlyForAnInstalledCode)
+{
+    WriteFile(Dir() + "cinepak.avi", riff::typicalAvi("cvid", pcm));
+    WriteFile(Dir() + "xvid.avi", riff::typicalAvi("XVID", mp3));
+
+    ASSERT_EQ(AnalyseAviFile((Dir() + "cinepak.avi").c_str()), 0) << lastErrorText;
+    EXPECT_NE(info.videoSupported, 0);
+    EXPECT_EQ(Lower(info.videoDriverFile), "iccvid.dll");
+    EXPECT_NE(info.audioSupported, 0);
+
+    info = {};
+    ASSERT_EQ(AnalyseAviFile((Dir() + "xvid.avi").c_str()), 0) << lastErrorText;
+    EXPECT_EQ(info.videoSupported, 0);
+    EXPECT_STREQ(info.videoDriverFile, "");
+    EXPECT_NE(info.audioSupported, 0); // Wine's MP3 decoder
+
+    FileReport report;
+    report.path = Dir() + "xvid.avi";
+    report.info = info;
+    std::string json;
+    AppendJsonObject(json, report);
+    EXPECT_NE(json.find("\"videoDriverFile\":\"\""), std::string::npos) << json;
+}
+
+// A 0x1A byte ends a text-mode read; the header reader reads in binary mode.
+TEST_F(PlatformServices, headerReadGoesPastControlZAndCarriageReturns)
+{
+    riff::Bytes avi = riff::typicalAvi("cvid", pcm);
+    riff::Bytes junk = riff::chunk("JUNK", riff::Bytes{0x1A, '\r', '\n', 0x1A, '\r', '\r', '\n', 0x1A});
+    avi.insert(avi.begin() + 12, junk.begin(), junk.end());
+    const std::uint32_t riffSize = static_cast<std::uint32_t>(avi.size() - 8);
+    std::memcpy(avi.data() + 4, &riffSize, 4);
+    WriteFile(Dir() + "controls.avi", avi);
+
+    ASSERT_EQ(AnalyseAviFile((Dir() + "controls.avi").c_str()), 0) << lastErrorText;
+    EXPECT_STREQ(info.videoFourCC, "cvid");
+    EXPECT_EQ(info.audioFormatTag, pcm);
+}
+
+// The platform's device names stand for devices in any folder and with any
+// extension: the reader never opens one.
+TEST_F(PlatformServices, whatIsNotARegularFileFailsWithItsKindAndIsNotOpened)
+{
+    ASSERT_EQ(_mkdir((Dir() + "folder.avi").c_str()), 0);
+    const struct {
+        std::string path;
+        int openError;
+    } cases[] = {
+        {Dir() + "folder.avi", fileReadIsDirectory},
+        {Dir() + "folder.avi\\", fileReadIsDirectory},
+        {"NUL", fileReadIsDevice},
+        {Dir() + "nul.avi", fileReadIsDevice},
+        {Dir() + "Com1.avi", fileReadIsDevice},
+        {"\\\\.\\NUL", fileReadIsDevice},
+        {Dir() + "missing.avi", fileReadNotFound},
+        {Dir() + "missing\\clip.avi", fileReadNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReadAviHeaders(c.path.c_str()), -1);
+        EXPECT_EQ(lastOpenError, c.openError) << FileReadErrorText(lastOpenError);
+    }
+}
+
+TEST_F(PlatformServices, listingGivesThePlatformsAttributesAndTheMaskLeavesHiddenFilesOut)
+{
+    const std::string d = Dir();
+    WriteFile(d + "plain.avi", riff::typicalAvi());
+    WriteFile(d + "hidden.avi", riff::typicalAvi());
+    WriteFile(d + "readonly.avi", riff::typicalAvi());
+    WriteFile(d + "UPPER.AVI", riff::typicalAvi());
+    WriteFile(d + "notes.txt", {});
+    ASSERT_EQ(_mkdir((d + "sub.avi").c_str()), 0);
+    ASSERT_EQ(_mkdir((d + "hidden dir").c_str()), 0);
+    WriteFile(d + "sub.avi\\inner.avi", riff::typicalAvi());
+    WriteFile(d + "hidden dir\\unseen.avi", riff::typicalAvi());
+    ASSERT_TRUE(win32test::SetAttributes((d + "hidden.avi").c_str(), win32test::hidden));
+    ASSERT_TRUE(win32test::SetAttributes((d + "hidden dir").c_str(), win32test::hidden));
+    ASSERT_TRUE(win32test::SetAttributes((d + "readonly.avi").c_str(), win32test::readOnly));
+
+    std::vector<std::pair<std::string, DWORD>> files;
+    ffblk block;
+    for (int done = findfirst((d + "*.avi").c_str(), &block, FA_RDONLY | FA_ARCH); done == 0; done = findnext(&block))
+        files.emplace_back(block.ff_name, block.ff_attrib);
+    std::sort(files.begin(), files.end());
+    const std::vector<std::pair<std::string, DWORD>> expectedFiles = {
+        {"UPPER.AVI", FA_ARCH}, {"plain.avi", FA_ARCH}, {"readonly.avi", FA_ARCH | FA_RDONLY}};
+    EXPECT_EQ(files, expectedFiles);
+
+    std::vector<std::pair<std::string, DWORD>> directories;
+    for (int done = findfirst((d + "*.*").c_str(), &block, FA_DIREC); done == 0; done = findnext(&block))
+        if (block.ff_attrib & FA_DIREC)
+            directories.emplace_back(block.ff_name, block.ff_attrib);
+    std::sort(directories.begin(), directories.end());
+    const std::vector<std::pair<std::string, DWORD>> expectedDirectories = {
+        {".", FA_DIREC}, {"..", FA_DIREC}, {"hidden dir", FA_DIREC | FA_HIDDEN}, {"sub.avi", FA_DIREC}};
+    EXPECT_EQ(directories, expectedDirectories);
+
+    std::vector<std::string> scanned;
+    ScanDirectoryWith(d, true, [&](const std::string& path) { scanned.push_back(path.substr(d.size())); });
+    const std::vector<std::string> expectedScan = {"UPPER.AVI", "plain.avi", "readonly.avi", "sub.avi\\inner.avi"};
+    std::sort(scanned.begin(), scanned.end() - 1);
+    EXPECT_EQ(scanned, expectedScan);
+
+    win32test::SetAttributes((d + "readonly.avi").c_str(), win32test::normal); // so that it can be removed
+}
+
+TEST_F(PlatformServices, utf8NamesAreListedAndOpened)
+{
+    const std::string name = "\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE.avi"; // "видео.avi"
+    WriteFile(Dir() + name, riff::typicalAvi("cvid", pcm));
+
+    std::vector<std::string> scanned;
+    ScanDirectoryWith(Dir(), false, [&](const std::string& path) { scanned.push_back(path); });
+    ASSERT_EQ(scanned, std::vector<std::string>{Dir() + name});
+
+    EXPECT_EQ(AnalyseAviFile(scanned[0].c_str()), 0) << lastErrorText;
+}
+
+TEST_F(PlatformServices, listOrderIsThePlatformsLocaleAwareCaseSensitiveOne)
+{
+    std::vector<std::string> names = {"B.avi", "b.avi", "A.avi", "a.avi", "c.avi"};
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
+    EXPECT_EQ(names, (std::vector<std::string>{"a.avi", "A.avi", "b.avi", "B.avi", "c.avi"}));
+    EXPECT_EQ(lstrcmpA(nullptr, ""), 0);
+}
+
+// kinotell-report.exe as a user runs it: UTF-8 paths in and out, paths
+// built with backslashes, CSV lines ending in CR LF (standard output in
+// binary mode), the real driver files.
+class ReportProgram : public PlatformServices {
+protected:
+    std::string Run(const std::string& arguments)
+    {
+        // From the test's working directory, tests\ in the build folder.
+        const std::string command = "..\\report\\kinotell-report.exe " + arguments;
+        std::FILE* pipe = _popen(command.c_str(), "rb");
+        if (!pipe)
+            return "cannot start " + command;
+        std::string out;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, got);
+        EXPECT_EQ(_pclose(pipe), 0) << out;
+        return out;
+    }
+
+    const std::string folder = "\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE"; // "видео"
+};
+
+TEST_F(ReportProgram, namesTheDriverFilesOfAFolderWalkedWithBackslashes)
+{
+    ASSERT_EQ(_mkdir((Dir() + folder).c_str()), 0);
+    WriteFile(Dir() + folder + "\\clip.avi", riff::typicalAvi("cvid", pcm));
+
+    for (const std::string& arguments : {"-r --format csv \"" + dir.path().string() + "\"",
+                                         "--format csv \"" + Dir() + folder + "\""}) {
+        SCOPED_TRACE(arguments);
+        const std::string out = Run(arguments);
+        EXPECT_EQ(out.find("\r\r\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\r\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(Dir() + folder + "\\clip.avi,"), std::string::npos) << out;
+        EXPECT_NE(Lower(out).find(",iccvid.dll,"), std::string::npos) << out;
+    }
+}
+
+TEST_F(ReportProgram, listsTheInstalledCodecs)
+{
+    EXPECT_NE(Run("--video-codecs --format csv").find("cvid,"), std::string::npos);
+    EXPECT_NE(Run("--audio-codecs --format json").find("\"Id\":\"0x0055\""), std::string::npos);
+}
+
+} // namespace
