@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,11 @@ TEST_F(PlatformServices, listOrderIsThePlatformsLocaleAwareCaseSensitiveOne)
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
     EXPECT_EQ(names, (std::vector<std::string>{"a.avi", "A.avi", "b.avi", "B.avi", "c.avi"}));
     EXPECT_EQ(lstrcmpA(nullptr, ""), 0);
+    // Texts the platform finds equal are still put in one fixed order.
+    for (const auto& [a, b] : {std::pair{"a\x01.avi", "a.avi"}, std::pair{"caf\xC3\xA9.avi", "cafe\xCC\x81.avi"}}) {
+        EXPECT_NE(lstrcmpA(a, b), 0) << a;
+        EXPECT_EQ(lstrcmpA(a, b) < 0, lstrcmpA(b, a) > 0) << a;
+    }
 }
 
 // kinotell-report.exe as a user runs it: UTF-8 paths in and out, paths
