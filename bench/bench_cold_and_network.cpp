@@ -52,7 +52,8 @@ constexpr const char* usageText =
     "  --jobs N,...       also time kinotell-report --jobs N for each N (none)\n"
     "  --report PATH      the kinotell-report to time (this build's)\n"
     "  --window PATH      the bench_window_scan to time the window with (this build's)\n"
-    "  --dir DIR          write the files below DIR, an empty or new directory, and keep them\n"
+    "  --dir DIR          write the files below DIR, an empty or new directory, and keep\n"
+    "                     the cold and network cases' files (the warm ones go after their runs)\n"
     "  -h, --help         show this help\n";
 
 constexpr long fuseSuperMagic = 0x65735546;
