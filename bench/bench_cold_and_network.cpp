@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -239,6 +240,7 @@ void Unmount(pid_t pid, const fs::path& mountPoint)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // the window's scan needs no display unless one is asked for
     int files = 10'000;
     int runs = 5;
     int networkRuns = 3;
