@@ -1,4 +1,7 @@
 #include "file_read.h"
+#include "file_read_errno.h"
+
+#include <cerrno>
 
 const char* FileReadErrorText(int error)
 {
@@ -29,5 +32,30 @@ const char* FileReadErrorText(int error)
         return "Input/output error";
     default:
         return "Cannot be opened";
+    }
+}
+
+int FileReadErrorFromErrno(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return fileReadNotFound;
+    case EACCES:
+    case EPERM:
+        return fileReadAccessDenied;
+    case ELOOP:
+        return fileReadLinkLoop;
+    case ENAMETOOLONG:
+        return fileReadNameTooLong;
+    case EMFILE:
+    case ENFILE:
+        return fileReadTooManyOpen;
+    case EISDIR:
+        return fileReadIsDirectory;
+    case EIO:
+        return fileReadIoError;
+    default:
+        return fileReadOther;
     }
 }

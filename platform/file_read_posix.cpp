@@ -1,5 +1,5 @@
 #include "file_read.h"
-#include "posix_error.h"
+#include "file_read_errno.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,31 +7,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int FileReadErrorFromErrno(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return fileReadNotFound;
-    case EACCES:
-    case EPERM:
-        return fileReadAccessDenied;
-    case ELOOP:
-        return fileReadLinkLoop;
-    case ENAMETOOLONG:
-        return fileReadNameTooLong;
-    case EMFILE:
-    case ENFILE:
-        return fileReadTooManyOpen;
-    case EISDIR:
-        return fileReadIsDirectory;
-    case EIO:
-        return fileReadIoError;
-    default:
-        return fileReadOther;
-    }
-}
 
 namespace {
 

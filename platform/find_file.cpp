@@ -1,7 +1,7 @@
 #include "find_file.h"
 
 #include "file_read.h"
-#include "posix_error.h"
+#include "file_read_errno.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,6 +5,7 @@
 // any folder) and its device namespace (\\.\) name devices, not files.
 
 #include "file_read.h"
+#include "file_read_errno.h"
 
 #include "windows_bridge.h"
 
@@ -21,29 +22,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-int FromErrno(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return fileReadNotFound;
-    case EACCES:
-    case EPERM:
-        return fileReadAccessDenied;
-    case ENAMETOOLONG:
-        return fileReadNameTooLong;
-    case EMFILE:
-    case ENFILE:
-        return fileReadTooManyOpen;
-    case EISDIR:
-        return fileReadIsDirectory;
-    case EIO:
-        return fileReadIoError;
-    default:
-        return fileReadOther;
-    }
-}
 
 FileStart Failed(int error)
 {
@@ -99,11 +77,11 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
         return Failed(kind);
     const int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0)
-        return Failed(FromErrno(errno));
+        return Failed(FileReadErrorFromErrno(errno));
     // Replaced by something else since it was looked at: closed unread.
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0) {
-        const int error = FromErrno(errno);
+        const int error = FileReadErrorFromErrno(errno);
         _close(fd);
         return Failed(error);
     }
