@@ -153,12 +153,6 @@ bool entryAttributes(int dirFd, const dirent& entry, DWORD* attributes, FindIden
     return true;
 }
 
-bool passesMask(DWORD attributes, int mask)
-{
-    const DWORD special = attributes & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
-    return special == 0 || (special & static_cast<DWORD>(mask)) != 0;
-}
-
 // Advances to the next entry that matches and passes; false at the end.
 bool yieldNext(FindListing& listing, ffblk& block)
 {
@@ -175,7 +169,7 @@ bool yieldNext(FindListing& listing, ffblk& block)
         FindIdentity identity;
         if (!entryAttributes(dirfd(dir), *entry, &attributes, &identity))
             continue;
-        if (!passesMask(attributes, listing.mask))
+        if (!PassesAttributeMask(attributes, listing.mask))
             continue;
         block.ff_attrib = attributes;
         block.ff_identity = identity;

@@ -90,6 +90,13 @@ struct ffblk {
     FindListing* ff_listing = nullptr;
 };
 
+// The return rule above, which every backend applies to an entry's word.
+inline bool PassesAttributeMask(DWORD attributes, int mask)
+{
+    const DWORD special = attributes & static_cast<DWORD>(FA_HIDDEN | FA_SYSTEM | FA_DIREC);
+    return special == 0 || (special & static_cast<DWORD>(mask)) != 0;
+}
+
 // Starts a listing and yields its first entry into block. Returns 0 when an
 // entry was yielded, -1 when none matches or the directory cannot be listed
 // (the block then holds no listing). A listing the block still held is

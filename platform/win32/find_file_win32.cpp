@@ -36,12 +36,6 @@ struct FindListing {
 
 namespace {
 
-bool PassesMask(DWORD attributes, int mask)
-{
-    const DWORD special = attributes & (FA_HIDDEN | FA_SYSTEM | FA_DIREC);
-    return special == 0 || (special & static_cast<DWORD>(mask)) != 0;
-}
-
 bool Fits(const FindListing& listing, const win32::FoundEntry& entry, const ffblk& block)
 {
     const std::size_t nameLength = std::strlen(entry.name);
@@ -52,7 +46,7 @@ bool Fits(const FindListing& listing, const win32::FoundEntry& entry, const ffbl
 bool YieldFrom(FindListing& listing, win32::FoundEntry& entry, bool haveEntry, ffblk& block)
 {
     for (; haveEntry; haveEntry = win32::FindNextEntryA(listing.search, entry)) {
-        if (!PassesMask(entry.attributes, listing.mask) || !Fits(listing, entry, block))
+        if (!PassesAttributeMask(entry.attributes, listing.mask) || !Fits(listing, entry, block))
             continue;
         block.ff_attrib = entry.attributes;
         block.ff_identity = {};
