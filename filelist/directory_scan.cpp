@@ -41,7 +41,7 @@ bool fitsPath(const std::string& dir, const char* name, const char* suffix)
 
 class Walk {
 public:
-    Walk(const std::function<void(const std::string&)>& addFile, const ScanErrorHandler& onError)
+    Walk(const ScanFileHandler& addFile, const ScanErrorHandler& onError)
         : addFile_(addFile), onError_(onError)
     {
     }
@@ -93,7 +93,10 @@ private:
         ffblk block;
         for (int done = findfirstin(level.handle.get(), level.dir.size(), "*.avi", &block, FA_RDONLY | FA_ARCH);
              done == 0; done = findnext(&block))
-            addFile_(level.dir + block.ff_name); // the listing already left out paths too long
+            // The listing already left out paths too long.
+            addFile_(level.dir + block.ff_name, (block.ff_attrib & (FA_ARCH | FA_REPARSE)) == FA_ARCH
+                                                    ? ListedAs::RegularFile
+                                                    : ListedAs::Unknown);
     }
 
     void ListSubdirectories(Level& level)
@@ -144,7 +147,7 @@ private:
             onError_(dir, error);
     }
 
-    const std::function<void(const std::string&)>& addFile_;
+    const ScanFileHandler& addFile_;
     const ScanErrorHandler& onError_;
     std::vector<Level> levels_;
 };
@@ -157,8 +160,15 @@ std::string DirectoryOfPath(const std::string& path)
     return std::string(path.begin(), separator.base());
 }
 
+void ScanDirectoryWith(const std::string& dir, bool recurse, const ScanFileHandler& addFile,
+                       const ScanErrorHandler& onError)
+{
+    Walk(addFile, onError).Run(dir, recurse);
+}
+
 void ScanDirectoryWith(const std::string& dir, bool recurse,
                        const std::function<void(const std::string& path)>& addFile, const ScanErrorHandler& onError)
 {
-    Walk(addFile, onError).Run(dir, recurse);
+    ScanDirectoryWith(
+        dir, recurse, [&addFile](const std::string& path, ListedAs) { addFile(path); }, onError);
 }

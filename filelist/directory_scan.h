@@ -2,6 +2,8 @@
 // Walking a directory tree for AVI files, without Qt: the window and the
 // command-line report both add files through this walk.
 
+#include "file_read.h"
+
 #include <functional>
 #include <string>
 
@@ -35,6 +37,15 @@ using ScanErrorHandler = std::function<void(const std::string& dir, int error)>;
 // separator. A directory that cannot be opened, listed or searched yields
 // nothing, and onError (if given) is told. An entry whose path would not fit
 // in kMaxPath (PATH_MAX, terminating zero included) is skipped silently.
+//
+// listed says what the entry's listing gave: a regular file, or something
+// to look at before opening (a link to a file, or a kind the file system
+// does not tell in its listings).
+using ScanFileHandler = std::function<void(const std::string& path, ListedAs listed)>;
+void ScanDirectoryWith(const std::string& dir, bool recurse, const ScanFileHandler& addFile,
+                       const ScanErrorHandler& onError = {});
+
+// The same walk, for a caller that takes the paths only.
 void ScanDirectoryWith(const std::string& dir, bool recurse,
                        const std::function<void(const std::string& path)>& addFile,
                        const ScanErrorHandler& onError = {});

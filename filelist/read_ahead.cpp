@@ -41,7 +41,7 @@ void ReadAhead::Stop()
     done_.notify_all();
 }
 
-bool ReadAhead::Push(std::string path, std::size_t maxQueued)
+bool ReadAhead::Push(std::string path, ListedAs listed, std::size_t maxQueued)
 {
     std::unique_lock lock(mutex_);
     if (maxQueued != 0 && entries_.size() >= maxQueued && !stopping_) {
@@ -57,7 +57,7 @@ bool ReadAhead::Push(std::string path, std::size_t maxQueued)
     if (closed_)
         return true;
     const bool wasEmpty = entries_.empty();
-    entries_.push_back(Entry{State::Queued, FileRead{std::move(path), {}, nullptr}});
+    entries_.push_back(Entry{State::Queued, listed, FileRead{std::move(path), {}, nullptr}});
     // A reader is woken only when one waits: busy readers go on to the next
     // path by themselves, and waking one costs more than a read from cache.
     const bool wake = readersOn_ && idleReaders_ > 0 && nextToRead_ + 1 == entries_.size() && nextToRead_ < window_;
@@ -93,21 +93,22 @@ void ReadAhead::ReaderLoop()
         Entry& claimed = entries_[number - firstNumber_];
         claimed.state = State::Reading;
         const std::string path = claimed.read.path;
-        ReadClaimed(lock, number, path);
+        ReadClaimed(lock, number, path, claimed.listed);
     }
 }
 
 // Reads the claimed entry `number` outside the lock, into a buffer of its
 // own. Entries before it may be taken meanwhile, never this one: only
 // entries whose read is done leave the queue.
-void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path)
+void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
+                            ListedAs listed)
 {
     lock.unlock();
     auto buffer = std::unique_ptr<std::array<std::uint8_t, readAheadBytes>>(
         new (std::nothrow) std::array<std::uint8_t, readAheadBytes>);
     FileStart file;
     if (buffer)
-        file = ReadFileStart(path.c_str(), buffer->data(), buffer->size());
+        file = ReadFileStart(path.c_str(), buffer->data(), buffer->size(), listed);
     else
         file.error = fileReadOther;
     lock.lock();
@@ -128,10 +129,11 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         if (stopping_ || entries_.front().state == State::Done)
             return;
         const std::string path = entries_.front().read.path;
+        const ListedAs listed = entries_.front().listed;
         entries_.front().state = State::Reading;
         ++nextToRead_; // the first entry was the first queued one
         const auto start = std::chrono::steady_clock::now();
-        ReadClaimed(lock, firstNumber_, path);
+        ReadClaimed(lock, firstNumber_, path, listed);
         if (!readersOn_ && std::chrono::steady_clock::now() - start >= slowRead &&
             ++slowReads_ >= slowReadsToStartReaders) {
             readersOn_ = true;

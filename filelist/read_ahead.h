@@ -6,7 +6,7 @@
 // analysed there.
 //
 //     ReadAhead ahead(8, 64);
-//     ahead.Push(path);                // from a walk, any thread
+//     ahead.Push(path, listed);        // from a walk, any thread
 //     ahead.Close();                   // no more paths
 //     while (auto read = ahead.TakeNext())
 //         Analyse(read->path, read->file, read->bytes());
@@ -59,11 +59,11 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Appends a path to read. When maxQueued paths are queued and not taken
-    // (0: no limit), first waits until half of them are, so that a walk does
-    // not run far ahead.
+    // Appends a path to read, with what its listing said it was. When
+    // maxQueued paths are queued and not taken (0: no limit), first waits
+    // until half of them are, so that a walk does not run far ahead.
     // False once stopped.
-    bool Push(std::string path, std::size_t maxQueued = 0);
+    bool Push(std::string path, ListedAs listed = ListedAs::Unknown, std::size_t maxQueued = 0);
     // No more paths will come.
     void Close();
     // Reads not yet started are dropped, readers end after their current
@@ -85,11 +85,13 @@ private:
     enum class State { Queued, Reading, Done };
     struct Entry {
         State state = State::Queued;
+        ListedAs listed = ListedAs::Unknown;
         FileRead read;
     };
 
     void ReaderLoop();
-    void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path);
+    void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
+                     ListedAs listed);
     void WaitForFront(std::unique_lock<std::mutex>& lock);
     FileRead PopFront(std::unique_lock<std::mutex>& lock);
 

@@ -35,7 +35,9 @@ public:
 
     ScanReadAhead(std::string dir, bool recurse)
         : ahead_(readers, inFlight), walk_([this, dir = std::move(dir), recurse] {
-              ScanDirectoryWith(dir, recurse, [this](const std::string& path) { ahead_.Push(path, walkLead); });
+              ScanDirectoryWith(dir, recurse, [this](const std::string& path, ListedAs listed) {
+                  ahead_.Push(path, listed, walkLead);
+              });
               ahead_.Close();
           })
     {

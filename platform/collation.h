@@ -12,6 +12,15 @@
 // Texts the collation finds equal are ordered by their bytes (as unsigned
 // chars), so 0 means the same bytes and the order is total.
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 // Negative when a sorts before b, 0 when they are equal, positive otherwise.
 // A null pointer counts as the empty text.
 int lstrcmpA(const char* a, const char* b);
+
+// The positions of texts in the order lstrcmpA sorts them, equal texts in
+// their given order. For a long list this is much faster than sorting with
+// lstrcmpA, which weighs both texts again at every comparison.
+std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts);

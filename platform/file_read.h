@@ -32,7 +32,15 @@ struct FileStart {
     std::uint64_t fileLength = 0;
 };
 
-FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity);
+// What the caller's directory listing said the path was, a moment before.
+// A path listed as a regular file (not a link) is opened without being
+// looked at first: one path lookup fewer per file on a big folder. It is
+// still never followed through a link, and only read when the open file
+// is a regular file.
+enum class ListedAs { Unknown, RegularFile };
+
+FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity,
+                        ListedAs listed = ListedAs::Unknown);
 
 // A short English text for a FileReadError ("" for fileReadOk).
 const char* FileReadErrorText(int error);

@@ -67,14 +67,24 @@ int OpenWithoutLink(const char* path, int* error)
     return fd;
 }
 
-} // namespace
+// Reads from an open descriptor that fstat found to be a regular file, and
+// closes it.
+FileStart ReadOpened(int fd, const struct stat& st, std::uint8_t* buffer, std::size_t capacity)
+{
+    ssize_t got;
+    do
+        got = read(fd, buffer, capacity);
+    while (got < 0 && errno == EINTR);
+    close(fd);
+    return {fileReadOk, got > 0 ? static_cast<std::size_t>(got) : 0, static_cast<std::uint64_t>(st.st_size)};
+}
 
 // What the path is, found before anything is opened: stat opens nothing, so
 // a FIFO or a device is refused without blocking or side effects. Then the
 // open itself does not follow a link where lstat saw none, opens through a
 // link only the file that stat saw, and fstat must find that very file, or
 // something was swapped in between.
-FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity)
+FileStart ReadLookingFirst(const char* path, std::uint8_t* buffer, std::size_t capacity)
 {
     struct stat seen {};
     if (lstat(path, &seen) != 0)
@@ -99,10 +109,38 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
         close(fd);
         return Failed(fileReadChanged);
     }
-    ssize_t got;
-    do
-        got = read(fd, buffer, capacity);
-    while (got < 0 && errno == EINTR);
-    close(fd);
-    return {fileReadOk, got > 0 ? static_cast<std::size_t>(got) : 0, static_cast<std::uint64_t>(st.st_size)};
+    return ReadOpened(fd, st, buffer, capacity);
+}
+
+// The listing has just seen a regular file here, which is what the look
+// first would find: the path is opened at once, never through a link. A
+// link put in its place since is read the careful way; anything else that
+// took its place is closed unread.
+FileStart ReadListedFile(const char* path, std::uint8_t* buffer, std::size_t capacity)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return ReadLookingFirst(path, buffer, capacity);
+        return Failed(FileReadErrorFromErrno(errno));
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = FileReadErrorFromErrno(errno);
+        close(fd);
+        return Failed(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return Failed(fileReadChanged);
+    }
+    return ReadOpened(fd, st, buffer, capacity);
+}
+
+} // namespace
+
+FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity, ListedAs listed)
+{
+    return listed == ListedAs::RegularFile ? ReadListedFile(path, buffer, capacity)
+                                           : ReadLookingFirst(path, buffer, capacity);
 }

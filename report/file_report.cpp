@@ -75,12 +75,54 @@ std::string ResultCell(const FileReport& report)
     return text;
 }
 
-// Writes the members of one JSON object, separating them with commas. Each
-// member goes out in one append: a report of many files writes millions.
+// Gathers a JSON object's pieces in a buffer of its own and hands them to
+// the output string in large runs: a report of many files writes millions
+// of small pieces, and each append to a string costs more than the piece.
+class JsonSink {
+public:
+    explicit JsonSink(std::string& out) : out_(out) {}
+    ~JsonSink() { Flush(); }
+    JsonSink(const JsonSink&) = delete;
+    JsonSink& operator=(const JsonSink&) = delete;
+
+    // Room for n bytes, to be written and then passed to Commit; null when a
+    // piece that large does not fit the buffer (it is then appended to Out()).
+    char* Room(std::size_t n)
+    {
+        if (n > sizeof buffer_ - used_)
+            Flush();
+        return n <= sizeof buffer_ ? buffer_ + used_ : nullptr;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+    void Put(char c)
+    {
+        char* p = Room(1);
+        *p = c;
+        Commit(p + 1);
+    }
+    std::string& Out()
+    {
+        Flush();
+        return out_;
+    }
+
+private:
+    void Flush()
+    {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+    std::string& out_;
+    char buffer_[4096];
+    std::size_t used_ = 0;
+};
+
+// Writes the members of one JSON object, separating them with commas.
 class JsonObject {
 public:
-    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
-    ~JsonObject() { out_ += '}'; }
+    explicit JsonObject(JsonSink& sink) : sink_(sink) { sink_.Put('{'); }
+    ~JsonObject() { sink_.Put('}'); }
     JsonObject(const JsonObject&) = delete;
     JsonObject& operator=(const JsonObject&) = delete;
 
@@ -88,23 +130,24 @@ public:
         requires std::is_integral_v<Number>
     void number(std::string_view key, Number value)
     {
-        char member[maxKey + 32];
-        char* p = Key(member, key);
-        p = std::to_chars(p, member + sizeof member, value).ptr;
-        out_.append(member, static_cast<std::size_t>(p - member));
+        char* p = Key(sink_.Room(maxKeyBytes + 24), key);
+        sink_.Commit(std::to_chars(p, p + 24, value).ptr);
     }
     void boolean(std::string_view key, bool value)
     {
-        char member[maxKey + 16];
-        char* p = Key(member, key);
+        char* p = Key(sink_.Room(maxKeyBytes + 5), key);
         const std::string_view text = value ? "true" : "false";
-        p = std::copy(text.begin(), text.end(), p);
-        out_.append(member, static_cast<std::size_t>(p - member));
+        sink_.Commit(std::copy(text.begin(), text.end(), p));
     }
     bool text(std::string_view key, std::string_view value)
     {
-        this->key(key);
-        return AppendJsonString(out_, value);
+        bool valid = true;
+        if (char* p = sink_.Room(maxKeyBytes + JsonStringBound(value.size()))) {
+            sink_.Commit(WriteJsonString(Key(p, key), value, &valid));
+            return valid;
+        }
+        this->key(key); // longer than the sink's buffer: straight to the output
+        return AppendJsonString(sink_.Out(), value);
     }
     // A four-character code, or the part of one a text holds, written the
     // same way wherever it stands: byte for byte recoverable.
@@ -116,17 +159,15 @@ public:
     }
     void fourcc(std::string_view key, std::string_view bytes)
     {
-        this->key(key);
-        AppendJsonFourCC(out_, bytes);
+        // A code is a few bytes: it always fits the sink's buffer.
+        char* p = Key(sink_.Room(maxKeyBytes + JsonStringBound(bytes.size())), key);
+        sink_.Commit(WriteJsonFourCC(p, bytes));
     }
-    void key(std::string_view key)
-    {
-        char member[maxKey + 4];
-        out_.append(member, static_cast<std::size_t>(Key(member, key) - member));
-    }
+    void key(std::string_view key) { sink_.Commit(Key(sink_.Room(maxKeyBytes), key)); }
 
 private:
     static constexpr std::size_t maxKey = 32; // the longest member name, "dwSuggestedBufferSize", has 21
+    static constexpr std::size_t maxKeyBytes = maxKey + 4; // with its comma, quotes and colon
 
     // Writes the separator and the quoted key with its colon; returns the end.
     char* Key(char* p, std::string_view key)
@@ -141,11 +182,11 @@ private:
         return p;
     }
 
-    std::string& out_;
+    JsonSink& sink_;
     bool first_ = true;
 };
 
-void AppendJsonStream(std::string& out, const StreamInfo& s)
+void AppendJsonStream(JsonSink& out, const StreamInfo& s)
 {
     JsonObject o(out);
     o.fourcc("fccType", s.fccType);
@@ -175,7 +216,7 @@ void AppendJsonStream(std::string& out, const StreamInfo& s)
     o.text("szName", BufferText(s.szName));
 }
 
-void AppendJsonWaveFormat(std::string& out, const WAVEFORMATEX& w)
+void AppendJsonWaveFormat(JsonSink& out, const WAVEFORMATEX& w)
 {
     JsonObject o(out);
     o.number("wFormatTag", w.wFormatTag);
@@ -188,15 +229,15 @@ void AppendJsonWaveFormat(std::string& out, const WAVEFORMATEX& w)
 }
 
 template <typename Item, std::size_t N, typename AppendItem>
-void AppendJsonArray(std::string& out, const Item (&items)[N], AppendItem appendItem)
+void AppendJsonArray(JsonSink& out, const Item (&items)[N], AppendItem appendItem)
 {
-    out += '[';
+    out.Put('[');
     for (std::size_t i = 0; i < N; ++i) {
         if (i)
-            out += ',';
+            out.Put(',');
         appendItem(out, items[i]);
     }
-    out += ']';
+    out.Put(']');
 }
 
 } // namespace
@@ -296,12 +337,14 @@ void AppendCsvRow(std::string& out, const FileReport& report)
 void AppendJsonObject(std::string& out, const FileReport& report)
 {
     const AviInfo& info = report.info;
-    JsonObject o(out);
+    JsonSink sink(out);
+    JsonObject o(sink);
     if (!o.text("path", report.path)) {
         o.key("pathHex");
-        out += '"';
-        AppendHex(out, report.path);
-        out += '"';
+        std::string& whole = sink.Out();
+        whole += '"';
+        AppendHex(whole, report.path);
+        whole += '"';
     }
     o.number("result", report.result);
     o.text("reason", report.reason);
@@ -309,9 +352,9 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     o.boolean("incomplete", report.incomplete);
     o.text("installed", InstalledText(info));
     o.key("streams");
-    AppendJsonArray(out, info.streams, AppendJsonStream);
+    AppendJsonArray(sink, info.streams, AppendJsonStream);
     o.key("waveFormats");
-    AppendJsonArray(out, info.waveFormats, AppendJsonWaveFormat);
+    AppendJsonArray(sink, info.waveFormats, AppendJsonWaveFormat);
     o.number("audioStreamCount", info.audioStreamCount);
     o.fourcc("videoFourCC", BufferText(info.videoFourCC));
     o.text("videoCodecName", BufferText(info.videoCodecName));

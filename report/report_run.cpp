@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,21 +31,29 @@ namespace {
 constexpr std::string_view incompleteSuffix = " is incomplete (too small)";
 constexpr std::size_t outputChunk = 64 * 1024;
 
+// A file to report on, with what its directory listing said it was.
+struct ListedPath {
+    std::string path;
+    ListedAs listed = ListedAs::Unknown;
+};
+
 // Every file the paths name, in the file list's order. A path that is no
 // directory is taken as a file, as the window takes a typed name. Counts the
 // directories that cannot be scanned in unlisted: a named one would otherwise
 // give an empty report, which reads as a directory without AVI files, and a
 // subdirectory would lose its files without a word.
-std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine& progress, int& unlisted)
+std::vector<ListedPath> CollectPaths(const ReportOptions& options, ProgressLine& progress, int& unlisted)
 {
     std::vector<std::string> paths;
+    std::vector<ListedAs> listed;
     for (const std::string& given : options.paths) {
         if (!given.empty() && IsDirectoryPath(given.c_str())) {
             const std::string dir = WithTrailingSeparator(given);
             ScanDirectoryWith(
                 dir, options.recursive,
-                [&](const std::string& path) {
+                [&](const std::string& path, ListedAs kind) {
                     paths.push_back(path);
+                    listed.push_back(kind);
                     progress.Update(paths.size(), 0, path);
                 },
                 [&](const std::string& failed, int reason) {
@@ -56,11 +65,14 @@ std::vector<std::string> CollectPaths(const ReportOptions& options, ProgressLine
                 });
         } else {
             paths.push_back(given);
+            listed.push_back(ListedAs::Unknown);
         }
     }
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
-    return paths;
+    std::vector<ListedPath> sorted;
+    sorted.reserve(paths.size());
+    for (const std::size_t i : CollationOrder(paths))
+        sorted.push_back({std::move(paths[i]), listed[i]});
+    return sorted;
 }
 
 // Binds the message boxes to standard error for as long as it lives, and
@@ -86,15 +98,14 @@ private:
     MessageBoxHandler previous_;
 };
 
-// Analyses the file from the read done ahead of it, or reads it now.
-void Analyse(FileReport& report, StderrMessages& messages, const FileRead* read)
+// Analyses the file from the start read of it.
+void Analyse(FileReport& report, StderrMessages& messages, const FileStart& file, std::span<const std::uint8_t> bytes)
 {
     messages.incompleteRaised = false;
     // Each row's reason is its own file's, whatever failed before it.
     lastErrorText[0] = '\0';
     currentInfo = &report.info;
-    report.result = read ? AnalyseAviFileFrom(report.path.c_str(), read->file, read->bytes())
-                         : AnalyseAviFile(report.path.c_str());
+    report.result = AnalyseAviFileFrom(report.path.c_str(), file, bytes);
     report.reason = report.result == 0 ? std::string() : std::string(lastErrorText, strnlen(lastErrorText, sizeof lastErrorText));
     report.systemReason = lastOpenError == fileReadOk ? std::string() : FileReadErrorText(lastOpenError);
     report.incomplete = messages.incompleteRaised;
@@ -119,13 +130,13 @@ int RunFileReport(const ReportOptions& options)
     ProgressLine progress(stderr);
     StderrMessages messages(progress);
     int failures = 0;
-    const std::vector<std::string> paths = CollectPaths(options, progress, failures);
+    const std::vector<ListedPath> paths = CollectPaths(options, progress, failures);
     const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
 
     TableLayout layout{.pathWidth = DisplayWidth("Path"), .verbose = options.verbose};
     if (options.format == OutputFormat::Table)
-        for (const std::string& path : paths)
-            layout.pathWidth = std::max(layout.pathWidth, DisplayWidth(path));
+        for (const ListedPath& file : paths)
+            layout.pathWidth = std::max(layout.pathWidth, DisplayWidth(file.path));
 
     std::string out;
     out.reserve(outputChunk + 4096);
@@ -145,19 +156,25 @@ int RunFileReport(const ReportOptions& options)
 
     int writeError = 0;
     FileReport report;
+    std::vector<std::uint8_t> buffer(readAheadBytes);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        report.path = paths[i];
+        report.path = paths[i].path;
         std::optional<FileRead> read;
         if (ahead) {
             // Refilled by halves: readers busy with a batch need no waking.
             if (pushed < i + window / 2)
                 for (; pushed < paths.size() && pushed < i + window; ++pushed)
-                    ahead->Push(paths[pushed]);
+                    ahead->Push(paths[pushed].path, paths[pushed].listed);
             if (pushed == paths.size())
                 ahead->Close();
             read = ahead->TakeNext();
         }
-        Analyse(report, messages, read ? &*read : nullptr);
+        if (read) {
+            Analyse(report, messages, read->file, read->bytes());
+        } else {
+            const FileStart file = ReadFileStart(report.path.c_str(), buffer.data(), buffer.size(), paths[i].listed);
+            Analyse(report, messages, file, std::span<const std::uint8_t>(buffer.data(), file.n));
+        }
         if (report.result != 0) {
             ++failures;
             progress.Clear();

@@ -1,5 +1,6 @@
 #include "report_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -56,11 +57,31 @@ bool IsC1Control(std::string_view s, std::size_t i, std::size_t length)
     return length == 2 && static_cast<std::uint8_t>(s[i]) == 0xC2 && static_cast<std::uint8_t>(s[i + 1]) <= 0x9F;
 }
 
-void AppendUnicodeEscape(std::string& out, std::uint8_t c)
+char* WriteUnicodeEscape(char* p, std::uint8_t c)
 {
-    out += "\\u00";
-    out += hexDigits[c >> 4];
-    out += hexDigits[c & 0xF];
+    *p++ = '\\';
+    *p++ = 'u';
+    *p++ = '0';
+    *p++ = '0';
+    *p++ = hexDigits[c >> 4];
+    *p++ = hexDigits[c & 0xF];
+    return p;
+}
+
+char* WriteText(char* p, std::string_view text)
+{
+    return std::copy(text.begin(), text.end(), p);
+}
+
+// Appends what write(p) writes at p, given room for at most bound bytes;
+// write returns the end of what it wrote.
+template <typename Write>
+void AppendWritten(std::string& out, std::size_t bound, Write write)
+{
+    const std::size_t start = out.size();
+    out.resize(start + bound);
+    const char* end = write(out.data() + start);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string ShownSafely(std::string_view bytes, bool keepLineEnds)
@@ -85,16 +106,15 @@ std::string ShownSafely(std::string_view bytes, bool keepLineEnds)
 
 } // namespace
 
-bool AppendJsonString(std::string& out, std::string_view bytes)
+char* WriteJsonString(char* p, std::string_view bytes, bool* valid)
 {
-    bool valid = true;
-    out += '"';
+    *p++ = '"';
     std::size_t i = 0;
     while (i < bytes.size()) {
         std::size_t plain = i;
         while (plain < bytes.size() && IsPlainJsonByte(static_cast<std::uint8_t>(bytes[plain])))
             ++plain;
-        out.append(bytes.substr(i, plain - i));
+        p = WriteText(p, bytes.substr(i, plain - i));
         if (plain == bytes.size())
             break;
         i = plain;
@@ -102,41 +122,54 @@ bool AppendJsonString(std::string& out, std::string_view bytes)
         if (c >= 0x80) {
             const std::size_t length = Utf8SequenceLength(bytes, i);
             if (length == 0) {
-                out += "\\ufffd";
-                valid = false;
+                p = WriteText(p, "\\ufffd");
+                *valid = false;
                 ++i;
             } else {
                 if (IsC1Control(bytes, i, length))
-                    AppendUnicodeEscape(out, static_cast<std::uint8_t>(bytes[i + 1]));
+                    p = WriteUnicodeEscape(p, static_cast<std::uint8_t>(bytes[i + 1]));
                 else
-                    out.append(bytes.substr(i, length));
+                    p = WriteText(p, bytes.substr(i, length));
                 i += length;
             }
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default: AppendUnicodeEscape(out, c); // the other control characters and DEL
+        case '"': p = WriteText(p, "\\\""); break;
+        case '\\': p = WriteText(p, "\\\\"); break;
+        case '\n': p = WriteText(p, "\\n"); break;
+        case '\r': p = WriteText(p, "\\r"); break;
+        case '\t': p = WriteText(p, "\\t"); break;
+        case '\b': p = WriteText(p, "\\b"); break;
+        case '\f': p = WriteText(p, "\\f"); break;
+        default: p = WriteUnicodeEscape(p, c); // the other control characters and DEL
         }
         ++i;
     }
-    out += '"';
+    *p++ = '"';
+    return p;
+}
+
+bool AppendJsonString(std::string& out, std::string_view bytes)
+{
+    bool valid = true;
+    AppendWritten(out, JsonStringBound(bytes.size()), [&](char* p) { return WriteJsonString(p, bytes, &valid); });
     return valid;
+}
+
+char* WriteHex(char* p, std::string_view bytes)
+{
+    for (const char ch : bytes) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        *p++ = hexDigits[c >> 4];
+        *p++ = hexDigits[c & 0xF];
+    }
+    return p;
 }
 
 void AppendHex(std::string& out, std::string_view bytes)
 {
-    for (const char ch : bytes) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        out += hexDigits[c >> 4];
-        out += hexDigits[c & 0xF];
-    }
+    AppendWritten(out, 2 * bytes.size(), [&](char* p) { return WriteHex(p, bytes); });
 }
 
 void AppendCsvField(std::string& out, std::string_view bytes)
@@ -154,17 +187,23 @@ void AppendCsvField(std::string& out, std::string_view bytes)
     out += '"';
 }
 
-void AppendJsonFourCC(std::string& out, std::string_view bytes)
+char* WriteJsonFourCC(char* p, std::string_view bytes)
 {
-    out += '"';
+    *p++ = '"';
     for (const char ch : bytes) {
         const auto c = static_cast<std::uint8_t>(ch);
         if (IsPlainJsonByte(c))
-            out += ch;
+            *p++ = ch;
         else
-            AppendUnicodeEscape(out, c);
+            p = WriteUnicodeEscape(p, c);
     }
-    out += '"';
+    *p++ = '"';
+    return p;
+}
+
+void AppendJsonFourCC(std::string& out, std::string_view bytes)
+{
+    AppendWritten(out, JsonStringBound(bytes.size()), [&](char* p) { return WriteJsonFourCC(p, bytes); });
 }
 
 std::string FourCCText(std::string_view bytes)

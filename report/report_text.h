@@ -2,6 +2,7 @@
 // Escaping of the texts the report writes: file names are whatever bytes the
 // file system gives, and each output format has its own rules for them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,19 @@
 // the literal is safe to show on a terminal. Returns false when a replacement
 // happened, so the caller can add the exact bytes.
 bool AppendJsonString(std::string& out, std::string_view bytes);
+
+// The most bytes a JSON literal of a text of n bytes takes: every byte may
+// become a six-character escape, and there are two quotes.
+constexpr std::size_t JsonStringBound(std::size_t n)
+{
+    return 6 * n + 2;
+}
+
+// The Write forms write at p, which has room for the bound, and return the
+// end of what they wrote; *valid is set to false when a replacement happened.
+char* WriteJsonString(char* p, std::string_view bytes, bool* valid);
+char* WriteJsonFourCC(char* p, std::string_view bytes);
+char* WriteHex(char* p, std::string_view bytes); // bound: 2 * bytes.size()
 
 // A four-character code (or the part of one a text holds) as a JSON string
 // literal: each byte becomes the character of the same value, U+0000 to

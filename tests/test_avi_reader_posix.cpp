@@ -114,4 +114,40 @@ TEST_F(AviReaderTest, aLinkSwitchedToAFifoWhileBeingOpenedNeverOpensIt)
     RecordProperty("changed", changed);
 }
 
+TEST_F(AviReaderTest, aPathListedAsARegularFileIsReadOnlyWhileItIsOne)
+{
+    // What the listing saw may have been replaced since: each stand-in is
+    // either refused unread or, for a link, read the careful way.
+    const std::string film = dir.write("film.avi", typicalAvi()).string();
+    const std::string fifo = (dir.path() / "pipe.avi").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = (dir.path() / "folder.avi").string();
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    const std::string link = (dir.path() / "link.avi").string();
+    ASSERT_EQ(symlink(film.c_str(), link.c_str()), 0);
+    const std::string linkToFifo = (dir.path() / "fifo-link.avi").string();
+    ASSERT_EQ(symlink(fifo.c_str(), linkToFifo.c_str()), 0);
+
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {film, fileReadOk},
+        {link, fileReadOk},
+        {linkToFifo, fileReadIsFifo},
+        {fifo, fileReadChanged},
+        {directory, fileReadChanged},
+        {(dir.path() / "gone.avi").string(), fileReadNotFound},
+    };
+    const std::size_t filmSize = typicalAvi().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::uint8_t buffer[64];
+        const FileStart file = ReadFileStart(c.path.c_str(), buffer, sizeof buffer, ListedAs::RegularFile);
+        EXPECT_EQ(file.error, c.error) << FileReadErrorText(file.error);
+        EXPECT_EQ(file.n, c.error == fileReadOk ? sizeof buffer : 0);
+        EXPECT_EQ(file.fileLength, c.error == fileReadOk ? filmSize : 0);
+    }
+}
+
 } // namespace

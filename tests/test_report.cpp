@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -792,6 +793,25 @@ TEST_F(ReportTest, pathsTheCollationFindsEqualHaveOneOrderWhateverOrderTheyAreNa
     EXPECT_LT(at(paths[1]), at(paths[0]));
     EXPECT_LT(at(paths[3]), at(paths[2]));
     EXPECT_LT(at(paths[5]), at(paths[4]));
+}
+
+TEST(ReportOrder, collationOrderIsTheOrderOfLstrcmpA)
+{
+    // Case, accents in both forms, texts the collation alone finds equal,
+    // bytes that are not UTF-8, control characters, digits and punctuation.
+    std::vector<std::string> texts = {
+        "b.avi", "B.avi", "a.avi", "A.avi", "\xC3\xA9.avi", "e\xCC\x81.avi", "e.avi", "E.avi",
+        "caf\xE9.avi", "caf\xE8.avi", "a\x01.avi", "", "a", "a.avi", "10.avi", "9.avi", "_x.avi", "-x.avi",
+        "x y.avi", "x.y.avi", "/v/a/b.avi", "/v/a.avi", "/v/a b.avi", "\xE6\x97\xA5.avi", "\xFF", "zz", "Zz",
+    };
+    std::mt19937 shuffle(7);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(texts.begin(), texts.end(), shuffle);
+        std::vector<std::string> sorted;
+        for (const std::size_t i : CollationOrder(texts))
+            sorted.push_back(texts[i]);
+        EXPECT_EQ(sorted, inListOrder(texts));
+    }
 }
 
 TEST(ReportInventory, theBinaryListsWhatTheRealBackendHas)

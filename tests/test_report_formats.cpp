@@ -170,4 +170,34 @@ TEST(ReportTable, aLongPathWidensOnlyItsOwnRow)
     EXPECT_EQ(longLine, longPath + shortLine.substr(pathColumnWidth)) << "written whole, no padding";
 }
 
+TEST(ReportJson, aPathOfAnyLengthIsWrittenWhole)
+{
+    // Short, and longer than any buffer the writer gathers pieces in, once
+    // escaped or as it is, and not UTF-8 (with its bytes in hexadecimal).
+    FileReport shortRow;
+    shortRow.path = "/s.avi";
+    std::string shortJson;
+    AppendJsonObject(shortJson, shortRow);
+    const std::string shortLiteral = "\"/s.avi\"";
+    ASSERT_NE(shortJson.find(shortLiteral), std::string::npos);
+
+    for (const std::string& path : {std::string("/a \"b\".avi"), std::string(700, '\x01'), std::string(5000, 'y'),
+                                    "/\xFF" + std::string(3000, 'z')}) {
+        SCOPED_TRACE(path.size());
+        FileReport row;
+        row.path = path;
+        std::string json;
+        AppendJsonObject(json, row);
+        std::string literal;
+        if (!AppendJsonString(literal, path)) {
+            literal += ",\"pathHex\":\"";
+            AppendHex(literal, path);
+            literal += '"';
+        }
+        std::string expected = shortJson;
+        expected.replace(expected.find(shortLiteral), shortLiteral.size(), literal);
+        EXPECT_EQ(json, expected);
+    }
+}
+
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "windows_bridge.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 
 int lstrcmpA(const char* a, const char* b)
 {
@@ -14,4 +16,13 @@ int lstrcmpA(const char* a, const char* b)
     // between them, so each distinct path keeps one place.
     const int order = win32::CompareTextA(left, right);
     return order != 0 ? order : std::strcmp(left, right);
+}
+
+std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts)
+{
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return lstrcmpA(texts[a].c_str(), texts[b].c_str()) < 0; });
+    return order;
 }

@@ -71,7 +71,9 @@ int KindBeforeOpening(const char* path)
 
 } // namespace
 
-FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity)
+// The listing's word is not taken here: the look before the open is what
+// keeps a device name such as "con" from being opened.
+FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity, ListedAs)
 {
     if (const int kind = KindBeforeOpening(path); kind != fileReadOk)
         return Failed(kind);
