@@ -10,7 +10,11 @@ namespace {
 // A read from the page cache takes a few microseconds; one that waits for a
 // disk or a network, from some tens to thousands.
 constexpr auto slowRead = std::chrono::microseconds(30);
-constexpr int slowReadsToStartReaders = 2;
+// Slow reads in a row that start the readers. On a cold disk or a share
+// every read is slow; from the page cache one now and then is too (the
+// first ones while the codec libraries load, a preempted one later), and
+// waking readers for those costs more than it saves.
+constexpr int slowReadsToStartReaders = 4;
 
 } // namespace
 
@@ -80,6 +84,7 @@ void ReadAhead::Close()
 
 void ReadAhead::ReaderLoop()
 {
+    FileStartReader reader;
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idleReaders_;
@@ -93,7 +98,7 @@ void ReadAhead::ReaderLoop()
         Entry& claimed = entries_[number - firstNumber_];
         claimed.state = State::Reading;
         const std::string path = claimed.read.path;
-        ReadClaimed(lock, number, path, claimed.listed);
+        ReadClaimed(lock, number, path, claimed.listed, reader);
     }
 }
 
@@ -101,14 +106,14 @@ void ReadAhead::ReaderLoop()
 // own. Entries before it may be taken meanwhile, never this one: only
 // entries whose read is done leave the queue.
 void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
-                            ListedAs listed)
+                            ListedAs listed, FileStartReader& reader)
 {
     lock.unlock();
     auto buffer = std::unique_ptr<std::array<std::uint8_t, readAheadBytes>>(
         new (std::nothrow) std::array<std::uint8_t, readAheadBytes>);
     FileStart file;
     if (buffer)
-        file = ReadFileStart(path.c_str(), buffer->data(), buffer->size(), listed);
+        file = reader.Read(path, listed, buffer->data(), buffer->size());
     else
         file.error = fileReadOther;
     lock.lock();
@@ -133,9 +138,10 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         entries_.front().state = State::Reading;
         ++nextToRead_; // the first entry was the first queued one
         const auto start = std::chrono::steady_clock::now();
-        ReadClaimed(lock, firstNumber_, path, listed);
-        if (!readersOn_ && std::chrono::steady_clock::now() - start >= slowRead &&
-            ++slowReads_ >= slowReadsToStartReaders) {
+        ReadClaimed(lock, firstNumber_, path, listed, takerReader_);
+        const bool slow = std::chrono::steady_clock::now() - start >= slowRead;
+        slowReadsInARow_ = slow ? slowReadsInARow_ + 1 : 0;
+        if (!readersOn_ && slowReadsInARow_ >= slowReadsToStartReaders) {
             readersOn_ = true;
             work_.notify_all();
         }

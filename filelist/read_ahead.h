@@ -91,7 +91,7 @@ private:
 
     void ReaderLoop();
     void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
-                     ListedAs listed);
+                     ListedAs listed, FileStartReader& reader);
     void WaitForFront(std::unique_lock<std::mutex>& lock);
     FileRead PopFront(std::unique_lock<std::mutex>& lock);
 
@@ -107,8 +107,9 @@ private:
     std::size_t waitingPushers_ = 0;
     std::size_t pushLimit_ = 0;     // the maxQueued a pusher waits under
     bool readersOn_;                // the readers read ahead
-    int slowReads_ = 0;             // the taker's own reads that were slow
+    int slowReadsInARow_ = 0;       // the taker's own last reads that were slow
     bool closed_ = false;
     bool stopping_ = false;
+    FileStartReader takerReader_; // for the reads the taker does itself
     std::vector<std::thread> readers_;
 };

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Why a file could not be opened. The system's own codes are turned into
 // these at the boundary.
@@ -41,6 +43,29 @@ enum class ListedAs { Unknown, RegularFile };
 
 FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity,
                         ListedAs listed = ListedAs::Unknown);
+
+// Reads the starts of many files one after another, as ReadFileStart does,
+// and opens a file listed as a regular file relative to its directory, kept
+// open for the next files of that directory: one step of path lookup per
+// file instead of the whole path. Holds a few directories open, found by
+// their path when first needed, until it is destroyed; a directory renamed
+// meanwhile is still read where it went. One reader per thread.
+class FileStartReader {
+public:
+    FileStartReader() = default;
+    ~FileStartReader();
+    FileStartReader(const FileStartReader&) = delete;
+    FileStartReader& operator=(const FileStartReader&) = delete;
+
+    FileStart Read(const std::string& path, ListedAs listed, std::uint8_t* buffer, std::size_t capacity);
+
+private:
+    struct HeldDirectory {
+        std::string dir; // directory text, its separator included
+        int handle;
+    };
+    std::vector<HeldDirectory> held_; // the most recently used first
+};
 
 // A short English text for a FileReadError ("" for fileReadOk).
 const char* FileReadErrorText(int error);

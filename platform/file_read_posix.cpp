@@ -1,8 +1,10 @@
 #include "file_read.h"
 #include "file_read_errno.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,12 +115,12 @@ FileStart ReadLookingFirst(const char* path, std::uint8_t* buffer, std::size_t c
 }
 
 // The listing has just seen a regular file here, which is what the look
-// first would find: the path is opened at once, never through a link. A
-// link put in its place since is read the careful way; anything else that
-// took its place is closed unread.
-FileStart ReadListedFile(const char* path, std::uint8_t* buffer, std::size_t capacity)
+// first would find: the name is opened at once in dirFd, never through a
+// link. A link put in its place since is read the careful way, by its whole
+// path; anything else that took its place is closed unread.
+FileStart ReadListedFile(int dirFd, const char* name, const char* path, std::uint8_t* buffer, std::size_t capacity)
 {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ELOOP)
             return ReadLookingFirst(path, buffer, capacity);
@@ -137,10 +139,44 @@ FileStart ReadListedFile(const char* path, std::uint8_t* buffer, std::size_t cap
     return ReadOpened(fd, st, buffer, capacity);
 }
 
+constexpr std::size_t heldDirectories = 4;
+
 } // namespace
 
 FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity, ListedAs listed)
 {
-    return listed == ListedAs::RegularFile ? ReadListedFile(path, buffer, capacity)
+    return listed == ListedAs::RegularFile ? ReadListedFile(AT_FDCWD, path, path, buffer, capacity)
                                            : ReadLookingFirst(path, buffer, capacity);
+}
+
+FileStartReader::~FileStartReader()
+{
+    for (const HeldDirectory& directory : held_)
+        close(directory.handle);
+}
+
+FileStart FileStartReader::Read(const std::string& path, ListedAs listed, std::uint8_t* buffer, std::size_t capacity)
+{
+    const std::size_t slash = path.rfind('/');
+    if (listed != ListedAs::RegularFile || slash == std::string::npos)
+        return ReadFileStart(path.c_str(), buffer, capacity, listed);
+    const std::string_view dir(path.data(), slash + 1);
+    auto found = std::find_if(held_.begin(), held_.end(), [&](const HeldDirectory& d) { return d.dir == dir; });
+    if (found == held_.end()) {
+        // A path-only descriptor: it opens nothing, and needs no right to
+        // list the directory, only to search it, as a whole path does.
+        const int handle = open(std::string(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0)
+            return ReadFileStart(path.c_str(), buffer, capacity, listed); // it tells why
+        if (held_.size() == heldDirectories) {
+            close(held_.back().handle);
+            held_.pop_back();
+        }
+        held_.insert(held_.begin(), {std::string(dir), handle});
+        found = held_.begin();
+    } else if (found != held_.begin()) {
+        std::rotate(held_.begin(), found, found + 1);
+        found = held_.begin();
+    }
+    return ReadListedFile(found->handle, path.c_str() + slash + 1, path.c_str(), buffer, capacity);
 }

@@ -126,20 +126,22 @@ public:
     JsonObject(const JsonObject&) = delete;
     JsonObject& operator=(const JsonObject&) = delete;
 
-    template <typename Number>
+    template <std::size_t N, typename Number>
         requires std::is_integral_v<Number>
-    void number(std::string_view key, Number value)
+    void number(const char (&key)[N], Number value)
     {
         char* p = Key(sink_.Room(maxKeyBytes + 24), key);
         sink_.Commit(std::to_chars(p, p + 24, value).ptr);
     }
-    void boolean(std::string_view key, bool value)
+    template <std::size_t N>
+    void boolean(const char (&key)[N], bool value)
     {
         char* p = Key(sink_.Room(maxKeyBytes + 5), key);
         const std::string_view text = value ? "true" : "false";
         sink_.Commit(std::copy(text.begin(), text.end(), p));
     }
-    bool text(std::string_view key, std::string_view value)
+    template <std::size_t N>
+    bool text(const char (&key)[N], std::string_view value)
     {
         bool valid = true;
         if (char* p = sink_.Room(maxKeyBytes + JsonStringBound(value.size()))) {
@@ -151,32 +153,42 @@ public:
     }
     // A four-character code, or the part of one a text holds, written the
     // same way wherever it stands: byte for byte recoverable.
-    void fourcc(std::string_view key, FOURCC code)
+    template <std::size_t N>
+    void fourcc(const char (&key)[N], FOURCC code)
     {
         const char bytes[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
                                static_cast<char>((code >> 16) & 0xFF), static_cast<char>((code >> 24) & 0xFF)};
         fourcc(key, std::string_view(bytes, sizeof bytes));
     }
-    void fourcc(std::string_view key, std::string_view bytes)
+    template <std::size_t N>
+    void fourcc(const char (&key)[N], std::string_view bytes)
     {
         // A code is a few bytes: it always fits the sink's buffer.
         char* p = Key(sink_.Room(maxKeyBytes + JsonStringBound(bytes.size())), key);
         sink_.Commit(WriteJsonFourCC(p, bytes));
     }
-    void key(std::string_view key) { sink_.Commit(Key(sink_.Room(maxKeyBytes), key)); }
+    template <std::size_t N>
+    void key(const char (&key)[N])
+    {
+        sink_.Commit(Key(sink_.Room(maxKeyBytes), key));
+    }
 
 private:
     static constexpr std::size_t maxKey = 32; // the longest member name, "dwSuggestedBufferSize", has 21
     static constexpr std::size_t maxKeyBytes = maxKey + 4; // with its comma, quotes and colon
 
     // Writes the separator and the quoted key with its colon; returns the end.
-    char* Key(char* p, std::string_view key)
+    // The key is a literal: its length is known here, and the copy is a few
+    // moves.
+    template <std::size_t N>
+    char* Key(char* p, const char (&key)[N])
     {
+        static_assert(N - 1 <= maxKey);
         if (!first_)
             *p++ = ',';
         first_ = false;
         *p++ = '"';
-        p = std::copy_n(key.data(), std::min(key.size(), maxKey), p);
+        p = std::copy_n(key, N - 1, p);
         *p++ = '"';
         *p++ = ':';
         return p;

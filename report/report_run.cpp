@@ -157,6 +157,7 @@ int RunFileReport(const ReportOptions& options)
     int writeError = 0;
     FileReport report;
     std::vector<std::uint8_t> buffer(readAheadBytes);
+    FileStartReader reader;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         report.path = paths[i].path;
         std::optional<FileRead> read;
@@ -172,7 +173,7 @@ int RunFileReport(const ReportOptions& options)
         if (read) {
             Analyse(report, messages, read->file, read->bytes());
         } else {
-            const FileStart file = ReadFileStart(report.path.c_str(), buffer.data(), buffer.size(), paths[i].listed);
+            const FileStart file = reader.Read(report.path, paths[i].listed, buffer.data(), buffer.size());
             Analyse(report, messages, file, std::span<const std::uint8_t>(buffer.data(), file.n));
         }
         if (report.result != 0) {

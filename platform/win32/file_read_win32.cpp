@@ -95,3 +95,11 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
     _close(fd);
     return {fileReadOk, got > 0 ? static_cast<std::size_t>(got) : 0, static_cast<std::uint64_t>(st.st_size)};
 }
+
+// The platform's path lookup is kept whole: the reader only reads.
+FileStartReader::~FileStartReader() = default;
+
+FileStart FileStartReader::Read(const std::string& path, ListedAs listed, std::uint8_t* buffer, std::size_t capacity)
+{
+    return ReadFileStart(path.c_str(), buffer, capacity, listed);
+}
