@@ -14,7 +14,7 @@ constexpr auto slowRead = std::chrono::microseconds(30);
 // every read is slow; from the page cache one now and then is too (the
 // first ones while the codec libraries load, a preempted one later), and
 // waking readers for those costs more than it saves.
-constexpr int slowReadsToStartReaders = 4;
+constexpr int slowReadsToStartReaders = 8;
 
 } // namespace
 
