@@ -3,8 +3,9 @@
 // their rows: on Windows the system's own lstrcmpA (win32/collation_win32.cpp),
 // on Linux a stand-in for it (collation.cpp).
 //
-// Texts are UTF-8. On Linux the comparison follows the collation of the user's locale
-// (QCollator, backed by ICU). Under the C or POSIX locale Qt would compare
+// Texts are UTF-8. On Linux the comparison follows ICU's collation of the
+// user's locale (as Qt names it), set up as Qt's QCollator sets it up for a
+// case-sensitive comparison. Under the C or POSIX locale Qt would compare
 // code points, which puts every capital before every small letter; the
 // comparison then uses the language-neutral root collation instead, so that
 // "a.avi" < "A.avi" < "b.avi" < "B.avi" whatever the environment.

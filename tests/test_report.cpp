@@ -805,13 +805,22 @@ TEST(ReportOrder, collationOrderIsTheOrderOfLstrcmpA)
         "x y.avi", "x.y.avi", "/v/a/b.avi", "/v/a.avi", "/v/a b.avi", "\xE6\x97\xA5.avi", "\xFF", "zz", "Zz",
     };
     std::mt19937 shuffle(7);
-    for (int round = 0; round < 5; ++round) {
-        std::shuffle(texts.begin(), texts.end(), shuffle);
-        std::vector<std::string> sorted;
-        for (const std::size_t i : CollationOrder(texts))
-            sorted.push_back(texts[i]);
-        EXPECT_EQ(sorted, inListOrder(texts));
-    }
+    const auto check = [&](std::vector<std::string> list) {
+        for (int round = 0; round < 3; ++round) {
+            std::shuffle(list.begin(), list.end(), shuffle);
+            std::vector<std::string> sorted;
+            for (const std::size_t i : CollationOrder(list))
+                sorted.push_back(list[i]);
+            EXPECT_EQ(sorted, inListOrder(list));
+        }
+    };
+    check(texts);
+    // A list long enough to be weighed on two threads, repeats included.
+    std::vector<std::string> many;
+    for (int i = 0; many.size() < 6000; ++i)
+        for (const std::string& text : texts)
+            many.push_back(i % 7 == 0 ? text : "/v/" + std::to_string(i % 300) + "/" + text);
+    check(many);
 }
 
 TEST(ReportInventory, theBinaryListsWhatTheRealBackendHas)
