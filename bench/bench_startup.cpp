@@ -23,7 +23,8 @@ constexpr const char* usageText =
     "                  repeat for several\n"
     "  -h, --help      show this help\n"
     "\n"
-    "Run it under QT_QPA_PLATFORM=offscreen (or a display).\n";
+    "The window programs run offscreen unless QT_QPA_PLATFORM names a platform.\n"
+    "A window program that prints no time ends the benchmark with status 1.\n";
 
 long long MonotonicNs()
 {
@@ -48,8 +49,9 @@ double RunOnce(const Subject& subject)
     const bench::Measure measure = bench::RunQuiet(command, true);
     const std::size_t at = measure.output.find("first window ms: ");
     if (at == std::string::npos) {
+        // The time to a failure is no start-up time: no figure rather than a wrong one.
         std::fprintf(stderr, "%s: %s printed no time (status %d)\n", program, subject.label.c_str(), measure.status);
-        return measure.seconds;
+        std::exit(1);
     }
     return std::strtod(measure.output.c_str() + at + 17, nullptr) / 1e3;
 }
@@ -58,6 +60,7 @@ double RunOnce(const Subject& subject)
 
 int main(int argc, char** argv)
 {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // the window needs no display unless one is asked for
     int runs = 30;
     std::vector<Subject> subjects = {{"kinotell-report --help (this build)", {KINOTELL_REPORT_BINARY, "--help"}}};
     for (int i = 1; i < argc; ++i) {
