@@ -3,6 +3,8 @@
 // bytes from its first byte, note its length, close it. Only regular files
 // are read; anything else (directory, FIFO, device, socket) fails without
 // being opened for reading, so nothing blocks and no device sees an open.
+// (The one exception, below: what takes the place of a file its listing
+// has just given as regular is opened without blocking and closed unread.)
 // Safe to call from any thread.
 
 #include <cstddef>
