@@ -3,24 +3,14 @@
 // 12288-byte window or go past it, one file each, into the directory given.
 
 #include "riff_builder.h"
+#include "seed_files.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <utility>
 #include <vector>
 
 using namespace riff;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
-
     const Bytes pcm = waveFormatData({});
     Bytes oddFormat = pcm;
     oddFormat.push_back(0);
@@ -51,7 +41,7 @@ int main(int argc, char** argv)
     Bytes longFile = typicalAvi();
     longFile.resize(16000, 0x5A);
 
-    const std::vector<std::pair<const char*, Bytes>> seeds = {
+    const std::vector<Seed> seeds = {
         {"typical", typicalAvi()},
         {"video-only", aviFile({video})},
         {"four-streams", aviFile({video, audio, audio, audio})},
@@ -71,13 +61,5 @@ int main(int argc, char** argv)
         {"window-cuts-format", atWindowEnd(10)},
         {"longer-than-window", longFile},
     };
-    for (const auto& [name, bytes] : seeds) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", (dir / name).c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return WriteSeedFiles(argc, argv, seeds);
 }

@@ -3,13 +3,10 @@
 // each, into the directory given.
 
 #include "riff_builder.h"
+#include "seed_files.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace riff;
@@ -30,13 +27,6 @@ Bytes Input(const std::string& name, const Bytes& contents, bool verbose)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
-
     Bytes incomplete = typicalAvi("XVID", 0x0001);
     incomplete.resize(incomplete.size() - 20);
     const Bytes videoOnly = aviFile({videoStreamList(videoHeader("DIV3"))});
@@ -46,7 +36,7 @@ int main(int argc, char** argv)
     const std::size_t junk = 12288 + 10 - riffFile("AVI ", {chunk("JUNK", {}), streams}).size();
     const Bytes windowEnd = riffFile("AVI ", {chunk("JUNK", repeat(0, junk)), streams});
 
-    const std::vector<std::pair<const char*, Bytes>> seeds = {
+    const std::vector<Seed> seeds = {
         {"typical", Input("a.avi", typicalAvi(), true)},
         {"hostile-name", Input("e\x1b[31m\x9b\xC2\x9B,\"q\"\r\n.avi", typicalAvi("dib\xA0", 0x0055), true)},
         {"latin1-name", Input("caf\xE9.avi", videoOnly, false)},
@@ -56,13 +46,5 @@ int main(int argc, char** argv)
         {"zero-handler", Input("z.avi", typicalAvi(std::string(4, '\0'), 0x0055), false)},
         {"window-end", Input("w.avi", windowEnd, true)},
     };
-    for (const auto& [name, bytes] : seeds) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", (dir / name).c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return WriteSeedFiles(argc, argv, seeds);
 }

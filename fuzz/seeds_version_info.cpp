@@ -5,13 +5,10 @@
 // the directory given.
 
 #include "pe_builder.h"
+#include "seed_files.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -49,13 +46,6 @@ pe::Bytes ResourcesLongerThanTheFile(pe::Bytes image)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
-
     const pe::Bytes typical = pe::versionResource(
         "040904E4", {{"CompanyName", u"Acme"}, {"FileDescription", u"Codec"}, {"FileVersion", u"1.0"}},
         pe::Translation{0x0409, 0x04E4});
@@ -73,7 +63,7 @@ int main(int argc, char** argv)
                                                 {"CompanyName", u"Far"}},
                                                pe::Translation{0x0409, 0x04E4});
 
-    const std::vector<std::pair<const char*, pe::Bytes>> seeds = {
+    const std::vector<Seed> seeds = {
         {"pe32", pe::image(typical)},
         {"pe32plus", pe::image(german, {.pe32Plus = true})},
         {"only-version", pe::image(typical, {.otherResourcesFirst = false})},
@@ -93,9 +83,5 @@ int main(int argc, char** argv)
         {"resource", typical},
         {"resource-german", german},
     };
-    for (const auto& [name, bytes] : seeds) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    return 0;
+    return WriteSeedFiles(argc, argv, seeds);
 }
