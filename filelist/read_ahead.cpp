@@ -19,12 +19,23 @@ constexpr int slowReadsToStartReaders = 8;
 } // namespace
 
 ReadAhead::ReadAhead(std::size_t threads, std::size_t window, Readers start)
-    : window_(std::max(window, threads)), readersOn_(start == Readers::AtOnce)
+    : threads_(std::max<std::size_t>(threads, 1)), window_(std::max(window, threads_))
 {
-    threads = std::max<std::size_t>(threads, 1);
-    readers_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i)
+    readers_.reserve(threads_);
+    const std::lock_guard lock(mutex_);
+    if (start == Readers::AtOnce)
+        StartReaders(threads_);
+    else if (start == Readers::OneAtFirst)
+        StartReaders(1);
+}
+
+// Starts readers up to count; the lock is held. All of them started, the
+// taker stops reading ahead of the front.
+void ReadAhead::StartReaders(std::size_t count)
+{
+    while (readers_.size() < count)
         readers_.emplace_back([this] { ReaderLoop(); });
+    allReaders_ = readers_.size() == threads_;
 }
 
 ReadAhead::~ReadAhead()
@@ -64,7 +75,7 @@ bool ReadAhead::Push(std::string path, ListedAs listed, std::size_t maxQueued)
     entries_.push_back(Entry{State::Queued, listed, FileRead{std::move(path), {}, nullptr}});
     // A reader is woken only when one waits: busy readers go on to the next
     // path by themselves, and waking one costs more than a read from cache.
-    const bool wake = readersOn_ && idleReaders_ > 0 && nextToRead_ + 1 == entries_.size() && nextToRead_ < window_;
+    const bool wake = idleReaders_ > 0 && nextToRead_ + 1 == entries_.size() && nextToRead_ < window_;
     lock.unlock();
     if (wake)
         work_.notify_one();
@@ -89,7 +100,7 @@ void ReadAhead::ReaderLoop()
     for (;;) {
         ++idleReaders_;
         work_.wait(lock, [&] {
-            return stopping_ || (readersOn_ && nextToRead_ < entries_.size() && nextToRead_ < window_);
+            return stopping_ || (nextToRead_ < entries_.size() && nextToRead_ < window_);
         });
         --idleReaders_;
         if (stopping_)
@@ -125,24 +136,36 @@ void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t numb
         done_.notify_all();
 }
 
-// The taker reads the first entry itself when no reader has started it,
-// and starts the readers once it has seen its reads to be slow.
+// While not every reader has started, the taker reads too: the next path no
+// one has started, whether the first one or one ahead of the first being
+// read by a reader.
+bool ReadAhead::TakerMayHelp() const
+{
+    return !allReaders_ && nextToRead_ < entries_.size() && nextToRead_ < window_;
+}
+
+// The taker reads the first entry itself when no reader has started it, and
+// starts all the readers once it has seen its reads to be slow.
 void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
 {
     for (;;) {
-        done_.wait(lock, [&] { return stopping_ || entries_.front().state != State::Reading; });
+        done_.wait(lock, [&] {
+            return stopping_ || entries_.front().state != State::Reading || TakerMayHelp();
+        });
         if (stopping_ || entries_.front().state == State::Done)
             return;
-        const std::string path = entries_.front().read.path;
-        const ListedAs listed = entries_.front().listed;
-        entries_.front().state = State::Reading;
-        ++nextToRead_; // the first entry was the first queued one
+        // The first entry no one has started: the front itself when it is queued.
+        Entry& next = entries_[nextToRead_];
+        const std::size_t number = firstNumber_ + nextToRead_++;
+        const std::string path = next.read.path;
+        const ListedAs listed = next.listed;
+        next.state = State::Reading;
         const auto start = std::chrono::steady_clock::now();
-        ReadClaimed(lock, firstNumber_, path, listed, takerReader_);
+        ReadClaimed(lock, number, path, listed, takerReader_);
         const bool slow = std::chrono::steady_clock::now() - start >= slowRead;
         slowReadsInARow_ = slow ? slowReadsInARow_ + 1 : 0;
-        if (!readersOn_ && slowReadsInARow_ >= slowReadsToStartReaders) {
-            readersOn_ = true;
+        if (!allReaders_ && slowReadsInARow_ >= slowReadsToStartReaders && !stopping_) {
+            StartReaders(threads_);
             work_.notify_all();
         }
     }
@@ -156,7 +179,11 @@ FileRead ReadAhead::PopFront(std::unique_lock<std::mutex>& lock)
     ++firstNumber_;
     if (claimed)
         --nextToRead_;
-    const bool wake = readersOn_ && idleReaders_ > 0 && nextToRead_ < entries_.size() && nextToRead_ < window_;
+    // A lone reader that reached the end of the window is woken once half of
+    // it is free again, not for every file taken: on a fast disk waking it
+    // costs more than a read.
+    const std::size_t reach = allReaders_ ? window_ : std::max<std::size_t>(window_ / 2, 1);
+    const bool wake = idleReaders_ > 0 && nextToRead_ < entries_.size() && nextToRead_ < reach;
     const bool room = waitingPushers_ > 0 && entries_.size() <= pushLimit_ / 2;
     lock.unlock();
     if (wake)

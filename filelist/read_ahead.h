@@ -48,11 +48,13 @@ class ReadAhead {
 public:
     // When the reader threads start to read. Reading from the page cache
     // takes microseconds, less than waking a thread: there the taker reads
-    // each file itself when its turn comes, and the readers only join in
-    // once its reads are seen to be slow (a cold disk, a network share).
-    enum class Readers { WhenReadsAreSlow, AtOnce };
+    // each file itself when its turn comes (WhenReadsAreSlow), or shares the
+    // reads with one reader that keeps going without being woken per file
+    // (OneAtFirst); all the readers join in once the taker's reads are seen
+    // to be slow (a cold disk, a network share). AtOnce starts them all.
+    enum class Readers { WhenReadsAreSlow, OneAtFirst, AtOnce };
 
-    // threads >= 1 reader threads; window >= threads.
+    // Up to threads >= 1 reader threads; window >= threads.
     ReadAhead(std::size_t threads, std::size_t window, Readers start = Readers::WhenReadsAreSlow);
     // Stops and joins the readers (see Stop).
     ~ReadAhead();
@@ -89,12 +91,15 @@ private:
         FileRead read;
     };
 
+    void StartReaders(std::size_t count);
+    bool TakerMayHelp() const;
     void ReaderLoop();
     void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
                      ListedAs listed, FileStartReader& reader);
     void WaitForFront(std::unique_lock<std::mutex>& lock);
     FileRead PopFront(std::unique_lock<std::mutex>& lock);
 
+    const std::size_t threads_;
     const std::size_t window_;
     std::mutex mutex_;
     std::condition_variable work_;  // readers: a path to read, or stop
@@ -106,7 +111,7 @@ private:
     std::size_t idleReaders_ = 0;   // readers waiting for a path
     std::size_t waitingPushers_ = 0;
     std::size_t pushLimit_ = 0;     // the maxQueued a pusher waits under
-    bool readersOn_;                // the readers read ahead
+    bool allReaders_ = false;       // every reader has started: the taker no longer reads ahead of the front
     int slowReadsInARow_ = 0;       // the taker's own last reads that were slow
     bool closed_ = false;
     bool stopping_ = false;

@@ -34,8 +34,10 @@ TEST_F(ReadAheadTest, readsComeInTheOrderOfThePathsWithTheirBytesOrTheirError)
     paths.insert(paths.begin() + 7, (tmp.path() / "missing").string());
     paths.push_back(tmp.path().string()); // a directory
 
-    // Readers from the start, and the taker alone while its reads are quick.
-    for (const auto start : {ReadAhead::Readers::AtOnce, ReadAhead::Readers::WhenReadsAreSlow}) {
+    // Readers from the start, the taker alone while its reads are quick, and
+    // the taker sharing the reads with one reader.
+    for (const auto start : {ReadAhead::Readers::AtOnce, ReadAhead::Readers::WhenReadsAreSlow,
+                             ReadAhead::Readers::OneAtFirst}) {
         ReadAhead ahead(4, 8, start);
         std::thread walk([&] {
             for (const std::string& path : paths)
@@ -64,7 +66,8 @@ TEST_F(ReadAheadTest, readsComeInTheOrderOfThePathsWithTheirBytesOrTheirError)
 TEST_F(ReadAheadTest, takingAPathAheadDropsThoseBeforeItAndAnAbsentPathDropsTheQueue)
 {
     const std::string a = write("a", "A"), b = write("b", "B"), c = write("c", "C"), d = write("d", "D");
-    for (const auto start : {ReadAhead::Readers::AtOnce, ReadAhead::Readers::WhenReadsAreSlow}) {
+    for (const auto start : {ReadAhead::Readers::AtOnce, ReadAhead::Readers::WhenReadsAreSlow,
+                             ReadAhead::Readers::OneAtFirst}) {
         ReadAhead ahead(2, 4, start);
         for (const std::string& path : {a, b, c})
             ahead.Push(path);
