@@ -114,8 +114,11 @@ void Analyse(FileReport& report, StderrMessages& messages, const FileStart& file
 // Keeps the first write error: the analyses that follow may change errno.
 // A terminal gets no control character from a file or its name; a file or a
 // pipe gets the exact bytes.
+// Messages gathered on standard error go first: a file that takes both
+// streams gets them where it got them when they were written at once.
 void WriteOut(std::string& text, bool toTerminal, int& writeError)
 {
+    std::fflush(stderr);
     if (toTerminal)
         text = TerminalSafeLines(text);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && writeError == 0)
@@ -123,10 +126,21 @@ void WriteOut(std::string& text, bool toTerminal, int& writeError)
     text.clear();
 }
 
+// Standard error, when no one reads it as it comes, gathers the messages
+// and writes them in blocks with the report's own (see WriteOut): one write
+// per failing file costs more than the file's analysis.
+void GatherMessages()
+{
+    static char buffer[16 * 1024];
+    if (isatty(STDERR_FILENO) != 1)
+        std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+}
+
 } // namespace
 
 int RunFileReport(const ReportOptions& options)
 {
+    GatherMessages();
     ProgressLine progress(stderr);
     StderrMessages messages(progress);
     int failures = 0;
@@ -148,11 +162,13 @@ int RunFileReport(const ReportOptions& options)
 
     // Reader threads fetch the files' first bytes ahead, at most `window`
     // files in flight; the analysis and the output stay here, in row order.
+    // From the page cache one reader and this thread share the reads: the
+    // analysis of one file overlaps the read of the next.
     std::optional<ReadAhead> ahead;
     const std::size_t window = static_cast<std::size_t>(options.jobs) * 4;
     std::size_t pushed = 0;
     if (options.jobs > 1 && paths.size() > 1)
-        ahead.emplace(static_cast<std::size_t>(options.jobs), window);
+        ahead.emplace(static_cast<std::size_t>(options.jobs), window, ReadAhead::Readers::OneAtFirst);
 
     int writeError = 0;
     FileReport report;

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -382,6 +383,56 @@ TEST_F(ReportTest, aReportThatCannotBeWrittenFailsTheRun)
     const ReportRun run = runReport({dir()}, "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string("kinotell-report: cannot write the report: ") + std::strerror(ENOSPC) + "\n");
+}
+
+// Standard error gathers its messages when it is a file; they must be out
+// before any of the report is, so that a reader that goes away (a pipe to
+// `head`, ending the run with SIGPIPE) does not take them with it.
+TEST_F(ReportTest, messagesAreWrittenBeforeTheRowsThatFollowThem)
+{
+    write("a-broken.avi", std::string("not an AVI file"));
+    for (int i = 0; i < 100; ++i) // well over one block of JSON
+        write("f" + std::to_string(100 + i) + ".avi", riff::typicalAvi());
+    const std::string expected = "Opening error -1 for " + dir() + "a-broken.avi : Not a RIFF file\n";
+
+    // Both streams into one file: the message comes before the rows.
+    riff::TempDir outputs;
+    const std::string both = (outputs.path() / "both").string();
+    for (const char* jobs : {"1", "16"}) {
+        const std::string command = std::string(KINOTELL_REPORT_BINARY) + " --jobs " + jobs + " --format json '"
+                                    + dir() + "' >'" + both + "' 2>&1";
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+        EXPECT_EQ(readFile(both).substr(0, expected.size() + 2), expected + "[\n") << jobs;
+    }
+
+    // Standard output a pipe whose reader has gone.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    const std::string errPath = (outputs.path() / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const std::string directory = dir();
+    std::vector<char*> argv{const_cast<char*>(KINOTELL_REPORT_BINARY), const_cast<char*>("--format"),
+                            const_cast<char*>("json"), const_cast<char*>(directory.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KINOTELL_REPORT_BINARY, &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(pipeEnds[1]);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGPIPE) << wstatus;
+    EXPECT_EQ(readFile(errPath), expected);
 }
 
 TEST_F(ReportTest, aDirectoryThatCannotBeListedOrSearchedIsReportedAndFailsTheRun)
