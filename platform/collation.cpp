@@ -57,20 +57,23 @@ struct CollatorCloser {
     void operator()(UCollator* collator) const { ucol_close(collator); }
 };
 
-// A UTF-8 text as the collator reads it: UTF-16, every byte that is not
-// part of valid UTF-8 read as U+FFFD.
+// A UTF-8 text as the collator reads it: UTF-16 in units, every byte that
+// is not part of valid UTF-8 read as U+FFFD. Returns the length.
+int32_t ToUtf16(std::string_view text, std::u16string& units)
+{
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    if (units.size() < text.size() + 1)
+        units.resize(text.size() + 1);
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    return U_FAILURE(status) ? 0 : length;
+}
+
 class Utf16Text {
 public:
-    explicit Utf16Text(std::string_view text)
-    {
-        // A UTF-8 text never has more UTF-16 units than bytes.
-        units_.resize(text.size() + 1);
-        UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8WithSub(units_.data(), static_cast<int32_t>(units_.size()), &length_, text.data(),
-                             static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-        if (U_FAILURE(status))
-            length_ = 0;
-    }
+    explicit Utf16Text(std::string_view text) : length_(ToUtf16(text, units_)) {}
     const UChar* data() const { return units_.data(); }
     int32_t size() const { return length_; }
 
@@ -84,20 +87,33 @@ private:
 void WriteSortKeys(const UCollator* collator, const std::vector<std::string>& texts, std::size_t begin,
                    std::size_t end, std::string& keys, std::vector<std::size_t>& ends)
 {
+    std::u16string units;
     for (std::size_t i = begin; i < end; ++i) {
-        const Utf16Text text(texts[i]);
+        const int32_t units16 = ToUtf16(texts[i], units);
         const std::size_t start = keys.size();
         keys.resize(start + 256);
         auto length = static_cast<std::size_t>(
-            ucol_getSortKey(collator, text.data(), text.size(), reinterpret_cast<std::uint8_t*>(&keys[start]), 256));
+            ucol_getSortKey(collator, units.data(), units16, reinterpret_cast<std::uint8_t*>(&keys[start]), 256));
         if (length > 256) { // a long text: asked again with room enough
             keys.resize(start + length);
-            ucol_getSortKey(collator, text.data(), text.size(), reinterpret_cast<std::uint8_t*>(&keys[start]),
+            ucol_getSortKey(collator, units.data(), units16, reinterpret_cast<std::uint8_t*>(&keys[start]),
                             static_cast<int32_t>(length));
         }
         keys.resize(start + length);
         ends[i] = keys.size();
     }
+}
+
+// The eight bytes of key from offset on, as a number that compares as they
+// do; bytes past its end count as 0.
+std::uint64_t EightBytesFrom(std::string_view key, std::size_t offset)
+{
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t at = offset + i;
+        bytes = bytes << 8 | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
+    }
+    return bytes;
 }
 
 // Sort keys are worth a second thread from this many texts on.
@@ -157,10 +173,31 @@ std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts)
         const std::size_t start = i == 0 || i == half ? 0 : ends[i - 1];
         return std::string_view(arena.data() + start, ends[i] - start);
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (const int byKey = key(a).compare(key(b)); byKey != 0)
+    // The keys of one folder's paths share their first bytes: each text
+    // carries the eight bytes of its key that follow those all keys share,
+    // and most comparisons are of two numbers held side by side. A number
+    // orders two keys as their bytes do; equal numbers leave it to the keys.
+    std::size_t shared = n == 0 ? 0 : key(0).size();
+    for (std::size_t i = 1; i < n && shared > 0; ++i) {
+        const std::string_view first = key(0).substr(0, shared), other = key(i);
+        shared = static_cast<std::size_t>(
+            std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first - first.begin());
+    }
+    struct Ranked {
+        std::uint64_t next;
+        std::size_t index;
+    };
+    std::vector<Ranked> ranked(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ranked[i] = {EightBytesFrom(key(i), shared), i};
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.next != b.next)
+            return a.next < b.next;
+        if (const int byKey = key(a.index).compare(key(b.index)); byKey != 0)
             return byKey < 0;
-        return std::string_view(texts[a]) < std::string_view(texts[b]); // bytes as unsigned chars, as strcmp
+        return std::string_view(texts[a.index]) < std::string_view(texts[b.index]); // bytes as unsigned chars, as strcmp
     });
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = ranked[i].index;
     return order;
 }

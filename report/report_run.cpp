@@ -68,10 +68,12 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, ProgressLine&
             listed.push_back(ListedAs::Unknown);
         }
     }
+    // Copied, not moved: the paths then lie in memory in the order they are
+    // read, and reading each path no longer waits for its own cache miss.
     std::vector<ListedPath> sorted;
     sorted.reserve(paths.size());
     for (const std::size_t i : CollationOrder(paths))
-        sorted.push_back({std::move(paths[i]), listed[i]});
+        sorted.push_back({paths[i], listed[i]});
     return sorted;
 }
 

@@ -872,6 +872,13 @@ TEST(ReportOrder, collationOrderIsTheOrderOfLstrcmpA)
         for (const std::string& text : texts)
             many.push_back(i % 7 == 0 ? text : "/v/" + std::to_string(i % 300) + "/" + text);
     check(many);
+    // One folder's paths, whose keys share their first bytes and may differ
+    // only far on.
+    std::vector<std::string> folder;
+    for (const std::string& text : texts)
+        for (const char* middle : {"", "clip-aaaaaaaaaaaaaaaaaaaa", "clip-aaaaaaaaaaaaaaaaaaab", "clip-Aaaaaaaaaaaaaaaaaaaa"})
+            folder.push_back("/videos/holiday/" + std::string(middle) + text);
+    check(folder);
 }
 
 TEST(ReportInventory, theBinaryListsWhatTheRealBackendHas)
