@@ -116,8 +116,12 @@ std::uint64_t EightBytesFrom(std::string_view key, std::size_t offset)
     return bytes;
 }
 
-// Sort keys are worth a second thread from this many texts on.
-constexpr std::size_t textsForTwoThreads = 4096;
+// Sort keys are worth a second thread from this many texts on. Starting a
+// thread waits while a library is being loaded (the dynamic loader holds a
+// lock that thread creation takes): the codec libraries load while the
+// paths are listed, and a list shorter than this is listed sooner than
+// they load, when the second thread would start later than one thread ends.
+constexpr std::size_t textsForTwoThreads = 32768;
 
 } // namespace
 

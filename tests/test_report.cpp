@@ -868,7 +868,7 @@ TEST(ReportOrder, collationOrderIsTheOrderOfLstrcmpA)
     check(texts);
     // A list long enough to be weighed on two threads, repeats included.
     std::vector<std::string> many;
-    for (int i = 0; many.size() < 6000; ++i)
+    for (int i = 0; many.size() < 40000; ++i)
         for (const std::string& text : texts)
             many.push_back(i % 7 == 0 ? text : "/v/" + std::to_string(i % 300) + "/" + text);
     check(many);
