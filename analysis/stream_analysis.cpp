@@ -184,7 +184,16 @@ int AnalyseAviFile(const char* path)
 
 int AnalyseAviFileFrom(const char* path, const FileStart& file, std::span<const std::uint8_t> bytes)
 {
-    AviInfo& info = *currentInfo;
-    std::memset(&info, 0, sizeof info);
-    return AnalyseStreams(info, ReadAviHeadersFrom(path, file, bytes));
+    return AnalyseAviStreams(ReadAviFileHeaders(path, file, bytes));
+}
+
+int ReadAviFileHeaders(const char* path, const FileStart& file, std::span<const std::uint8_t> bytes)
+{
+    std::memset(currentInfo, 0, sizeof *currentInfo);
+    return ReadAviHeadersFrom(path, file, bytes);
+}
+
+int AnalyseAviStreams(int headers)
+{
+    return AnalyseStreams(*currentInfo, headers);
 }

@@ -76,6 +76,8 @@ CodecBackend* SetCodecBackend(CodecBackend* newBackend)
 
 CodecBackend* GetCodecBackend() { return backend; }
 
+bool CodecBackendLoading() { return backend && backend->Loading(); }
+
 UINT GetSystemDirectoryA(char* buffer, UINT size)
 {
     if (!backend)

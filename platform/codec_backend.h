@@ -56,12 +56,16 @@ public:
     // A backend whose libraries load on first use may load them on a thread
     // of its own from now on; a question asked meanwhile waits for them.
     virtual void StartLoading() {}
+    // True while that thread loads: a question asked now would wait.
+    virtual bool Loading() const { return false; }
 };
 
 // Chooses the backend; returns the one it replaces. Null unsets it.
 // The caller keeps ownership.
 CodecBackend* SetCodecBackend(CodecBackend* backend);
 CodecBackend* GetCodecBackend();
+// True while the backend set is loading its libraries (see StartLoading).
+bool CodecBackendLoading();
 
 // Sets a backend for the lifetime of the object and puts the previous one back.
 class ScopedCodecBackend {

@@ -40,8 +40,15 @@ LoadedCodecBackend::~LoadedCodecBackend()
 void LoadedCodecBackend::StartLoading()
 {
     const std::lock_guard lock(startMutex_);
-    if (!loader_.joinable())
+    if (!loader_.joinable()) {
+        loadStarted_ = true;
         loader_ = std::thread([this] { Loaded(); });
+    }
+}
+
+bool LoadedCodecBackend::Loading() const
+{
+    return loadStarted_ && !loadEnded_;
 }
 
 std::string LoadedCodecBackend::loadError()
@@ -76,7 +83,10 @@ void LoadedCodecBackend::LoadOrSay()
 
 CodecBackend* LoadedCodecBackend::Loaded() const
 {
-    std::call_once(loadOnce_, [this] { const_cast<LoadedCodecBackend*>(this)->LoadOrSay(); });
+    std::call_once(loadOnce_, [this] {
+        const_cast<LoadedCodecBackend*>(this)->LoadOrSay();
+        loadEnded_ = true;
+    });
     return backend_.get();
 }
 

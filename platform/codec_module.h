@@ -5,6 +5,7 @@
 
 #include "codec_backend.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,7 @@ public:
     // Loads the module on a thread of its own; a question asked meanwhile
     // waits for it. Does nothing once loading has started.
     void StartLoading() override;
+    bool Loading() const override;
     // Empty while loading went well or has not been tried.
     std::string loadError();
 
@@ -51,6 +53,8 @@ private:
 
     std::string modulePath_;
     mutable std::once_flag loadOnce_;
+    std::atomic<bool> loadStarted_ = false;      // by StartLoading
+    mutable std::atomic<bool> loadEnded_ = false; // loaded, or failed to
     std::thread loader_;
     std::mutex startMutex_;
     void* handle_ = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // What the report knows about one file, and how each output format writes it.
-// A report is built, written and forgotten file by file; only paths are kept.
+// A report is built, written and forgotten file by file; only paths are kept
+// (and the records of the first few thousand files, read while the codec
+// libraries load).
 
 #include "avi_info.h"
 

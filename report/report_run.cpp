@@ -2,6 +2,7 @@
 
 #include "avi_info.h"
 #include "avi_reader.h"
+#include "codec_backend.h"
 #include "collation.h"
 #include "directory_scan.h"
 #include "file_read.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr std::string_view incompleteSuffix = " is incomplete (too small)";
 constexpr std::size_t outputChunk = 64 * 1024;
+// Files read ahead while the codec libraries load: some 8 MB of records.
+constexpr std::size_t maxEarlyRows = 8192;
 
 // A file to report on, with what its directory listing said it was.
 struct ListedPath {
@@ -77,16 +80,18 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, ProgressLine&
     return sorted;
 }
 
-// Binds the message boxes to standard error for as long as it lives, and
-// notes the completeness warning of the file being analysed.
+// Binds the message boxes to standard error for as long as it lives. The
+// messages of a file are held with its row and shown when the row is
+// written, so that standard error keeps the rows' order even for files read
+// ahead.
 class StderrMessages {
 public:
     explicit StderrMessages(ProgressLine& progress)
-        : previous_(SetMessageBoxHandler([this, &progress](const MessageBoxRequest& request) {
-              progress.Clear();
-              std::fprintf(stderr, "%s\n", TerminalSafe(request.text).c_str());
-              if (request.text.ends_with(incompleteSuffix))
-                  incompleteRaised = true;
+        : progress_(progress), previous_(SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+              if (held_)
+                  held_->push_back(request.text);
+              else
+                  Show(request.text);
           }))
     {
     }
@@ -94,23 +99,68 @@ public:
     StderrMessages(const StderrMessages&) = delete;
     StderrMessages& operator=(const StderrMessages&) = delete;
 
-    bool incompleteRaised = false;
+    // Messages raised from now on go to into; null: shown at once.
+    void HoldIn(std::vector<std::string>* into) { held_ = into; }
+    void Show(const std::string& text)
+    {
+        progress_.Clear();
+        std::fprintf(stderr, "%s\n", TerminalSafe(text).c_str());
+    }
 
 private:
+    ProgressLine& progress_;
+    std::vector<std::string>* held_ = nullptr;
     MessageBoxHandler previous_;
 };
 
-// Analyses the file from the start read of it.
-void Analyse(FileReport& report, StderrMessages& messages, const FileStart& file, std::span<const std::uint8_t> bytes)
+// A file whose headers have been read, and whose codec questions wait.
+struct PreparedRow {
+    FileReport report;
+    int headers = 0;                   // ReadAviFileHeaders' result
+    std::string headersReason;         // lastErrorText after a failed read
+    std::vector<std::string> messages; // raised so far, shown with the row
+};
+
+std::string LastErrorText()
 {
-    messages.incompleteRaised = false;
+    return std::string(lastErrorText, strnlen(lastErrorText, sizeof lastErrorText));
+}
+
+// Reads the file's headers from the start read of it.
+void Prepare(PreparedRow& row, StderrMessages& messages, const std::string& path, const FileStart& file,
+             std::span<const std::uint8_t> bytes)
+{
+    row.report.path = path;
+    row.messages.clear();
+    messages.HoldIn(&row.messages);
+    lastErrorText[0] = '\0';
+    currentInfo = &row.report.info;
+    row.headers = ReadAviFileHeaders(path.c_str(), file, bytes);
+    row.headersReason = row.headers == 0 ? std::string() : LastErrorText();
+    row.report.systemReason = lastOpenError == fileReadOk ? std::string() : FileReadErrorText(lastOpenError);
+    messages.HoldIn(nullptr);
+}
+
+// Asks the codec questions, then shows the row's messages.
+const FileReport& Finish(PreparedRow& row, StderrMessages& messages)
+{
+    FileReport& report = row.report;
+    messages.HoldIn(&row.messages);
     // Each row's reason is its own file's, whatever failed before it.
     lastErrorText[0] = '\0';
     currentInfo = &report.info;
-    report.result = AnalyseAviFileFrom(report.path.c_str(), file, bytes);
-    report.reason = report.result == 0 ? std::string() : std::string(lastErrorText, strnlen(lastErrorText, sizeof lastErrorText));
-    report.systemReason = lastOpenError == fileReadOk ? std::string() : FileReadErrorText(lastOpenError);
-    report.incomplete = messages.incompleteRaised;
+    report.result = AnalyseAviStreams(row.headers);
+    messages.HoldIn(nullptr);
+    if (report.result == 0)
+        report.reason.clear();
+    else
+        report.reason = row.headers != 0 ? row.headersReason : LastErrorText();
+    report.incomplete = false;
+    for (const std::string& text : row.messages) {
+        messages.Show(text);
+        report.incomplete = report.incomplete || text.ends_with(incompleteSuffix);
+    }
+    return report;
 }
 
 // Keeps the first write error: the analyses that follow may change errno.
@@ -162,38 +212,50 @@ int RunFileReport(const ReportOptions& options)
     case OutputFormat::Json: out += '['; break;
     }
 
+    // Nothing can be analysed while the codec libraries load: the first
+    // files are read and their headers parsed meanwhile, up to a bound.
+    FileStartReader reader;
+    std::vector<std::uint8_t> buffer(readAheadBytes);
+    std::vector<PreparedRow> early;
+    while (early.size() < std::min(paths.size(), maxEarlyRows) && CodecBackendLoading()) {
+        const ListedPath& file = paths[early.size()];
+        const FileStart start = reader.Read(file.path, file.listed, buffer.data(), buffer.size());
+        Prepare(early.emplace_back(), messages, file.path, start, std::span<const std::uint8_t>(buffer.data(), start.n));
+    }
+
     // Reader threads fetch the files' first bytes ahead, at most `window`
     // files in flight; the analysis and the output stay here, in row order.
     // From the page cache one reader and this thread share the reads: the
     // analysis of one file overlaps the read of the next.
     std::optional<ReadAhead> ahead;
     const std::size_t window = static_cast<std::size_t>(options.jobs) * 4;
-    std::size_t pushed = 0;
-    if (options.jobs > 1 && paths.size() > 1)
+    std::size_t pushed = early.size();
+    if (options.jobs > 1 && paths.size() - early.size() > 1)
         ahead.emplace(static_cast<std::size_t>(options.jobs), window, ReadAhead::Readers::OneAtFirst);
 
     int writeError = 0;
-    FileReport report;
-    std::vector<std::uint8_t> buffer(readAheadBytes);
-    FileStartReader reader;
+    PreparedRow now; // a file read at its turn
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        report.path = paths[i].path;
-        std::optional<FileRead> read;
-        if (ahead) {
-            // Refilled by halves: readers busy with a batch need no waking.
-            if (pushed < i + window / 2)
-                for (; pushed < paths.size() && pushed < i + window; ++pushed)
-                    ahead->Push(paths[pushed].path, paths[pushed].listed);
-            if (pushed == paths.size())
-                ahead->Close();
-            read = ahead->TakeNext();
+        PreparedRow& row = i < early.size() ? early[i] : now;
+        if (i >= early.size()) {
+            std::optional<FileRead> read;
+            if (ahead) {
+                // Refilled by halves: readers busy with a batch need no waking.
+                if (pushed < i + window / 2)
+                    for (; pushed < paths.size() && pushed < i + window; ++pushed)
+                        ahead->Push(paths[pushed].path, paths[pushed].listed);
+                if (pushed == paths.size())
+                    ahead->Close();
+                read = ahead->TakeNext();
+            }
+            if (read) {
+                Prepare(row, messages, paths[i].path, read->file, read->bytes());
+            } else {
+                const FileStart file = reader.Read(paths[i].path, paths[i].listed, buffer.data(), buffer.size());
+                Prepare(row, messages, paths[i].path, file, std::span<const std::uint8_t>(buffer.data(), file.n));
+            }
         }
-        if (read) {
-            Analyse(report, messages, read->file, read->bytes());
-        } else {
-            const FileStart file = reader.Read(report.path, paths[i].listed, buffer.data(), buffer.size());
-            Analyse(report, messages, file, std::span<const std::uint8_t>(buffer.data(), file.n));
-        }
+        const FileReport& report = Finish(row, messages);
         if (report.result != 0) {
             ++failures;
             progress.Clear();

@@ -385,6 +385,23 @@ TEST_F(ReportTest, aReportThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(run.err, std::string("kinotell-report: cannot write the report: ") + std::strerror(ENOSPC) + "\n");
 }
 
+// The first files are read while the codec libraries load, before the
+// rows ahead of them are analysed: their messages still come in row order.
+TEST_F(ReportTest, messagesComeInTheOrderOfTheRows)
+{
+    write("a-video-only.avi", riff::aviFile({riff::videoStreamList(riff::videoHeader("DX50"))}));
+    write("b-short.avi", truncatedAvi());
+    write("c-broken.avi", std::string("not an AVI file"));
+    const std::string expected = "Opening error -4 for " + dir() + "a-video-only.avi : The 2nd stream is not audio\n"
+                                 + dir() + "b-short.avi is incomplete (too small)\n"
+                                 + "Opening error -1 for " + dir() + "c-broken.avi : Not a RIFF file\n";
+    for (const char* jobs : {"1", "16"}) {
+        const ReportRun run = runReport({"--jobs", jobs, "--format", "csv", dir()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expected) << jobs;
+    }
+}
+
 // Standard error gathers its messages when it is a file; they must be out
 // before any of the report is, so that a reader that goes away (a pipe to
 // `head`, ending the run with SIGPIPE) does not take them with it.
