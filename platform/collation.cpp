@@ -12,6 +12,8 @@
 #include <memory>
 #include <numeric>
 #include <string_view>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -82,14 +84,27 @@ private:
     int32_t length_ = 0;
 };
 
-// The sort keys of texts[begin, end), written one after another into keys,
-// each ending at its entry of ends.
-void WriteSortKeys(const UCollator* collator, const std::vector<std::string>& texts, std::size_t begin,
-                   std::size_t end, std::string& keys, std::vector<std::size_t>& ends)
+// Texts in the order they were added, and the sort key of each, written
+// one after another into keys, each ending at its entry of ends.
+struct KeyBatch {
+    std::vector<std::string> texts;
+    std::string keys;
+    std::vector<std::size_t> ends;
+
+    std::string_view Key(std::size_t i) const
+    {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(keys.data() + start, ends[i] - start);
+    }
+};
+
+void WriteSortKeys(const UCollator* collator, KeyBatch& batch)
 {
     std::u16string units;
-    for (std::size_t i = begin; i < end; ++i) {
-        const int32_t units16 = ToUtf16(texts[i], units);
+    batch.ends.resize(batch.texts.size());
+    for (std::size_t i = 0; i < batch.texts.size(); ++i) {
+        const int32_t units16 = ToUtf16(batch.texts[i], units);
+        std::string& keys = batch.keys;
         const std::size_t start = keys.size();
         keys.resize(start + 256);
         auto length = static_cast<std::size_t>(
@@ -100,7 +115,7 @@ void WriteSortKeys(const UCollator* collator, const std::vector<std::string>& te
                             static_cast<int32_t>(length));
         }
         keys.resize(start + length);
-        ends[i] = keys.size();
+        batch.ends[i] = keys.size();
     }
 }
 
@@ -116,12 +131,9 @@ std::uint64_t EightBytesFrom(std::string_view key, std::size_t offset)
     return bytes;
 }
 
-// Sort keys are worth a second thread from this many texts on. Starting a
-// thread waits while a library is being loaded (the dynamic loader holds a
-// lock that thread creation takes): the codec libraries load while the
-// paths are listed, and a list shorter than this is listed sooner than
-// they load, when the second thread would start later than one thread ends.
-constexpr std::size_t textsForTwoThreads = 32768;
+// Texts weighed at a time: a batch is handed to the sorter's thread as a
+// walk lists some tens of thousands of paths a second.
+constexpr std::size_t batchSize = 1024;
 
 } // namespace
 
@@ -143,40 +155,123 @@ int lstrcmpA(const char* a, const char* b)
     return std::strcmp(a, b);
 }
 
-// Each text is weighed once, into its sort key: keys compare byte by byte
-// as the texts do under the collation. For a long list the two halves'
-// keys are made at once, the second half with a copy of the collator.
 std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts)
 {
-    const std::size_t n = texts.size();
+    CollationSorter sorter;
+    for (const std::string& text : texts)
+        sorter.Add(text);
+    return sorter.Order();
+}
+
+// Each text is weighed once, into its sort key: keys compare byte by byte
+// as the texts do under the collation. Batches of texts are weighed on the
+// sorter's thread, with a copy of the collator, as they come, and by the
+// caller too once it asks for the order.
+struct CollationSorter::State {
+    std::unique_ptr<KeyBatch> filling = std::make_unique<KeyBatch>();
+    std::mutex mutex;
+    std::condition_variable work;                 // the thread: a batch to weigh, or the end
+    std::condition_variable weighed;              // Order: a batch weighed
+    std::vector<std::unique_ptr<KeyBatch>> batches; // full ones, in order; the vector under the mutex
+    std::size_t nextToWeigh = 0;
+    std::size_t beingWeighed = 0;
+    bool closed = false;
+    std::thread thread;
+
+    // Weighs batches until none is left; the lock is held between batches.
+    void WeighWaiting(std::unique_lock<std::mutex>& lock, const UCollator* collator)
+    {
+        while (nextToWeigh < batches.size()) {
+            KeyBatch& batch = *batches[nextToWeigh++];
+            ++beingWeighed;
+            lock.unlock();
+            WriteSortKeys(collator, batch);
+            lock.lock();
+            --beingWeighed;
+            weighed.notify_all();
+        }
+    }
+
+    void Publish()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            batches.push_back(std::move(filling));
+        }
+        work.notify_one();
+        filling = std::make_unique<KeyBatch>();
+    }
+};
+
+CollationSorter::CollationSorter() : state_(std::make_unique<State>())
+{
+    if (!Collator())
+        return; // no collation data: the bytes alone decide
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, CollatorCloser> copy(ucol_clone(Collator(), &status));
+    if (U_FAILURE(status))
+        return; // the caller weighs every batch
+    state_->thread = std::thread([state = state_.get(), copy = std::move(copy)] {
+        std::unique_lock lock(state->mutex);
+        for (;;) {
+            state->work.wait(lock, [&] { return state->closed || state->nextToWeigh < state->batches.size(); });
+            if (state->nextToWeigh == state->batches.size())
+                return; // closed, and nothing left
+            state->WeighWaiting(lock, copy.get());
+        }
+    });
+}
+
+CollationSorter::~CollationSorter()
+{
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        state_->nextToWeigh = state_->batches.size(); // nothing more to weigh
+    }
+    state_->work.notify_one();
+    if (state_->thread.joinable())
+        state_->thread.join();
+}
+
+void CollationSorter::Add(std::string text)
+{
+    state_->filling->texts.push_back(std::move(text));
+    ++size_;
+    if (state_->filling->texts.size() == batchSize)
+        state_->Publish();
+}
+
+const std::string& CollationSorter::Text(std::size_t i) const
+{
+    if (i / batchSize < state_->batches.size())
+        return state_->batches[i / batchSize]->texts[i % batchSize];
+    return state_->filling->texts[i % batchSize];
+}
+
+std::vector<std::size_t> CollationSorter::Order()
+{
+    State& state = *state_;
+    if (!state.filling->texts.empty())
+        state.Publish();
+    const std::size_t n = size_;
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (!Collator()) {
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return Text(a) < Text(b); });
         return order;
     }
-    const std::size_t half = n >= textsForTwoThreads ? n / 2 : n;
-    std::string keys[2];
-    std::vector<std::size_t> ends(n);
     {
-        std::thread second;
-        if (half < n) {
-            UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<UCollator, CollatorCloser> copy(ucol_clone(Collator(), &status));
-            if (U_SUCCESS(status))
-                second = std::thread([&, copy = std::move(copy)] { WriteSortKeys(copy.get(), texts, half, n, keys[1], ends); });
-            else
-                WriteSortKeys(Collator(), texts, half, n, keys[1], ends);
-        }
-        WriteSortKeys(Collator(), texts, 0, half, keys[0], ends);
-        if (second.joinable())
-            second.join();
+        std::unique_lock lock(state.mutex);
+        state.closed = true;
+        state.work.notify_one();
+        state.WeighWaiting(lock, Collator());
+        state.weighed.wait(lock, [&] { return state.beingWeighed == 0; });
     }
-    const auto key = [&](std::size_t i) {
-        const std::string& arena = keys[i < half ? 0 : 1];
-        const std::size_t start = i == 0 || i == half ? 0 : ends[i - 1];
-        return std::string_view(arena.data() + start, ends[i] - start);
-    };
+    if (state.thread.joinable())
+        state.thread.join();
+
+    const auto key = [&](std::size_t i) { return state.batches[i / batchSize]->Key(i % batchSize); };
     // The keys of one folder's paths share their first bytes: each text
     // carries the eight bytes of its key that follow those all keys share,
     // and most comparisons are of two numbers held side by side. A number
@@ -199,7 +294,7 @@ std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts)
             return a.next < b.next;
         if (const int byKey = key(a.index).compare(key(b.index)); byKey != 0)
             return byKey < 0;
-        return std::string_view(texts[a.index]) < std::string_view(texts[b.index]); // bytes as unsigned chars, as strcmp
+        return std::string_view(Text(a.index)) < std::string_view(Text(b.index)); // bytes as unsigned chars, as strcmp
     });
     for (std::size_t i = 0; i < n; ++i)
         order[i] = ranked[i].index;

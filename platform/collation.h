@@ -14,6 +14,7 @@
 // chars), so 0 means the same bytes and the order is total.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,32 @@ int lstrcmpA(const char* a, const char* b);
 // their given order. For a long list this is much faster than sorting with
 // lstrcmpA, which weighs both texts again at every comparison.
 std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts);
+
+// Puts texts in the order of CollationOrder as they are added: on Linux a
+// thread of its own weighs them in batches meanwhile, so that little is
+// left to do when the last one comes. Starting that thread waits while a
+// library is being loaded on another thread (the dynamic loader holds a
+// lock that thread creation takes): make the sorter before any such load.
+//
+//     CollationSorter sorter;
+//     for (...) sorter.Add(path);
+//     for (const std::size_t i : sorter.Order()) use(sorter.Text(i));
+class CollationSorter {
+public:
+    CollationSorter();
+    ~CollationSorter();
+    CollationSorter(const CollationSorter&) = delete;
+    CollationSorter& operator=(const CollationSorter&) = delete;
+
+    void Add(std::string text);
+    std::size_t size() const { return size_; }
+    // The positions of the texts added, in order; asked for once, after the
+    // last Add.
+    std::vector<std::size_t> Order();
+    const std::string& Text(std::size_t i) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::size_t size_ = 0;
+};

@@ -26,3 +26,29 @@ std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts)
                      [&](std::size_t a, std::size_t b) { return lstrcmpA(texts[a].c_str(), texts[b].c_str()) < 0; });
     return order;
 }
+
+// The platform's comparison weighs both texts at each comparison: the texts
+// are sorted once they are all in.
+struct CollationSorter::State {
+    std::vector<std::string> texts;
+};
+
+CollationSorter::CollationSorter() : state_(std::make_unique<State>()) {}
+
+CollationSorter::~CollationSorter() = default;
+
+void CollationSorter::Add(std::string text)
+{
+    state_->texts.push_back(std::move(text));
+    ++size_;
+}
+
+const std::string& CollationSorter::Text(std::size_t i) const
+{
+    return state_->texts[i];
+}
+
+std::vector<std::size_t> CollationSorter::Order()
+{
+    return CollationOrder(state_->texts);
+}
