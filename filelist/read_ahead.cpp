@@ -16,7 +16,21 @@ constexpr auto slowRead = std::chrono::microseconds(30);
 // waking readers for those costs more than it saves.
 constexpr int slowReadsToStartReaders = 8;
 
+// Tries at taking the lock before waiting for it.
+constexpr int lockTries = 100;
+
 } // namespace
+
+// The lock is held for a few moves at a time: a thread that finds it taken
+// tries again for a moment rather than going to sleep at once, which costs
+// both threads far more than the wait.
+void ReadAhead::LockSoon(std::unique_lock<std::mutex>& lock)
+{
+    for (int i = 0; i < lockTries; ++i)
+        if (lock.try_lock())
+            return;
+    lock.lock();
+}
 
 ReadAhead::ReadAhead(std::size_t threads, std::size_t window, Readers start)
     : threads_(std::max<std::size_t>(threads, 1)), window_(std::max(window, threads_))
@@ -73,15 +87,22 @@ bool ReadAhead::Push(std::string path, ListedAs listed, std::size_t maxQueued)
         return true;
     const bool wasEmpty = entries_.empty();
     entries_.push_back(Entry{State::Queued, listed, FileRead{std::move(path), {}, nullptr}});
-    // A reader is woken only when one waits: busy readers go on to the next
-    // path by themselves, and waking one costs more than a read from cache.
-    const bool wake = idleReaders_ > 0 && nextToRead_ + 1 == entries_.size() && nextToRead_ < window_;
+    NotifyPushed(lock, wasEmpty, entries_.size() - 1);
+    return true;
+}
+
+// Paths from entries_[firstNew] on were just pushed; unlocks.
+void ReadAhead::NotifyPushed(std::unique_lock<std::mutex>& lock, bool wasEmpty, std::size_t firstNew)
+{
+    // A reader is woken only when one waits for a path: busy readers go on
+    // to the next path by themselves, and waking one costs more than a read
+    // from cache.
+    const bool wake = idleReaders_ > 0 && nextToRead_ == firstNew && nextToRead_ < window_;
     lock.unlock();
     if (wake)
         work_.notify_one();
     if (wasEmpty)
         done_.notify_all(); // a taker may wait for a path to come
-    return true;
 }
 
 void ReadAhead::Close()
@@ -108,26 +129,33 @@ void ReadAhead::ReaderLoop()
         const std::size_t number = firstNumber_ + nextToRead_++;
         Entry& claimed = entries_[number - firstNumber_];
         claimed.state = State::Reading;
-        const std::string path = claimed.read.path;
-        ReadClaimed(lock, number, path, claimed.listed, reader);
+        // The entry stays where it is while it is read (see ReadClaimed):
+        // its path is used in place.
+        ReadClaimed(lock, number, claimed.read.path, claimed.listed, reader);
     }
 }
 
 // Reads the claimed entry `number` outside the lock, into a buffer of its
 // own. Entries before it may be taken meanwhile, never this one: only
-// entries whose read is done leave the queue.
+// entries whose read is done leave the queue, and the queue is a deque, so
+// the entry and its path stay in place.
 void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
                             ListedAs listed, FileStartReader& reader)
 {
+    std::unique_ptr<ReadBuffer> buffer;
+    if (!spareBuffers_.empty()) {
+        buffer = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+    }
     lock.unlock();
-    auto buffer = std::unique_ptr<std::array<std::uint8_t, readAheadBytes>>(
-        new (std::nothrow) std::array<std::uint8_t, readAheadBytes>);
+    if (!buffer)
+        buffer.reset(new (std::nothrow) ReadBuffer);
     FileStart file;
     if (buffer)
         file = reader.Read(path, listed, buffer->data(), buffer->size());
     else
         file.error = fileReadOther;
-    lock.lock();
+    LockSoon(lock);
     Entry& entry = entries_[number - firstNumber_];
     entry.read.file = file;
     entry.read.buffer = std::move(buffer);
@@ -157,7 +185,7 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         // The first entry no one has started: the front itself when it is queued.
         Entry& next = entries_[nextToRead_];
         const std::size_t number = firstNumber_ + nextToRead_++;
-        const std::string path = next.read.path;
+        const std::string& path = next.read.path;
         const ListedAs listed = next.listed;
         next.state = State::Reading;
         const auto start = std::chrono::steady_clock::now();
@@ -195,7 +223,15 @@ FileRead ReadAhead::PopFront(std::unique_lock<std::mutex>& lock)
 
 std::optional<FileRead> ReadAhead::TakeNext()
 {
-    std::unique_lock lock(mutex_);
+    return TakeNext(nullptr);
+}
+
+std::optional<FileRead> ReadAhead::TakeNext(std::unique_ptr<ReadBuffer> done)
+{
+    std::unique_lock lock(mutex_, std::defer_lock);
+    LockSoon(lock);
+    if (done && spareBuffers_.size() < window_)
+        spareBuffers_.push_back(std::move(done));
     done_.wait(lock, [&] { return stopping_ || closed_ || !entries_.empty(); });
     if (stopping_ || entries_.empty())
         return std::nullopt;

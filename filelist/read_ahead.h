@@ -16,7 +16,9 @@
 
 #include "file_read.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +33,14 @@
 
 inline constexpr std::size_t readAheadBytes = 12288;
 
+using ReadBuffer = std::array<std::uint8_t, readAheadBytes>;
+
 // One file's start as a reader thread saw it: path, the outcome of its one
 // open-read-close, and the bytes read.
 struct FileRead {
     std::string path;
     FileStart file;
-    std::unique_ptr<std::array<std::uint8_t, readAheadBytes>> buffer;
+    std::unique_ptr<ReadBuffer> buffer;
 
     std::span<const std::uint8_t> bytes() const
     {
@@ -66,6 +70,26 @@ public:
     // until half of them are, so that a walk does not run far ahead.
     // False once stopped.
     bool Push(std::string path, ListedAs listed = ListedAs::Unknown, std::size_t maxQueued = 0);
+    // Appends count paths at once, path(i) and listed(i) giving the i-th:
+    // one lock for them all. Does not wait for room.
+    template <typename PathOf, typename ListedOf>
+    void PushAll(std::size_t count, PathOf path, ListedOf listed)
+    {
+        // The paths are copied before the lock is taken: the readers wait
+        // for it meanwhile.
+        std::vector<Entry> added;
+        added.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            added.push_back(Entry{State::Queued, listed(i), FileRead{std::string(path(i)), {}, nullptr}});
+        std::unique_lock lock(mutex_, std::defer_lock);
+        LockSoon(lock);
+        if (stopping_ || closed_ || count == 0)
+            return;
+        const bool wasEmpty = entries_.empty();
+        const std::size_t firstNew = entries_.size();
+        std::move(added.begin(), added.end(), std::back_inserter(entries_));
+        NotifyPushed(lock, wasEmpty, firstNew);
+    }
     // No more paths will come.
     void Close();
     // Reads not yet started are dropped, readers end after their current
@@ -76,6 +100,9 @@ public:
     // The next path's read, once it is done; nothing once the paths are
     // closed and all taken.
     std::optional<FileRead> TakeNext();
+    // The same, handing back the buffer of a read the taker is done with:
+    // a later read goes into it, and no thread frees what another allocated.
+    std::optional<FileRead> TakeNext(std::unique_ptr<ReadBuffer> done);
 
     // The read of `path` if it is among the next `lookAhead` paths queued:
     // the paths before it are dropped, and it waits for the read. Nothing
@@ -91,7 +118,9 @@ private:
         FileRead read;
     };
 
+    static void LockSoon(std::unique_lock<std::mutex>& lock);
     void StartReaders(std::size_t count);
+    void NotifyPushed(std::unique_lock<std::mutex>& lock, bool wasEmpty, std::size_t firstNew);
     bool TakerMayHelp() const;
     void ReaderLoop();
     void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
@@ -115,6 +144,7 @@ private:
     int slowReadsInARow_ = 0;       // the taker's own last reads that were slow
     bool closed_ = false;
     bool stopping_ = false;
+    std::vector<std::unique_ptr<ReadBuffer>> spareBuffers_; // handed back by the taker
     FileStartReader takerReader_; // for the reads the taker does itself
     std::vector<std::thread> readers_;
 };

@@ -30,10 +30,10 @@ int main(int argc, char** argv)
         break;
     }
 
-    // Where the codec libraries load on demand, they load while the paths
-    // are listed.
+    // Where the codec libraries load on demand, the file report starts
+    // loading them while it lists the paths; the codec lists load them at
+    // their first question.
     const std::unique_ptr<CodecBackend> backend = MakeSystemCodecBackend();
-    backend->StartLoading();
     SetCodecBackend(backend.get());
     const int status = options.kind == ReportKind::Files ? RunFileReport(options)
                                                           : RunInventoryReport(options.kind, options.format);

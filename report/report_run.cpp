@@ -45,9 +45,9 @@ struct ListedPath {
 // directories that cannot be scanned in unlisted: a named one would otherwise
 // give an empty report, which reads as a directory without AVI files, and a
 // subdirectory would lose its files without a word.
-std::vector<ListedPath> CollectPaths(const ReportOptions& options, ProgressLine& progress, int& unlisted)
+std::vector<ListedPath> CollectPaths(const ReportOptions& options, CollationSorter& sorter, ProgressLine& progress,
+                                     int& unlisted)
 {
-    std::vector<std::string> paths;
     std::vector<ListedAs> listed;
     for (const std::string& given : options.paths) {
         if (!given.empty() && IsDirectoryPath(given.c_str())) {
@@ -55,9 +55,9 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, ProgressLine&
             ScanDirectoryWith(
                 dir, options.recursive,
                 [&](const std::string& path, ListedAs kind) {
-                    paths.push_back(path);
+                    sorter.Add(path);
                     listed.push_back(kind);
-                    progress.Update(paths.size(), 0, path);
+                    progress.Update(listed.size(), 0, path);
                 },
                 [&](const std::string& failed, int reason) {
                     ++unlisted;
@@ -67,16 +67,16 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, ProgressLine&
                                  FileReadErrorText(reason));
                 });
         } else {
-            paths.push_back(given);
+            sorter.Add(given);
             listed.push_back(ListedAs::Unknown);
         }
     }
     // Copied, not moved: the paths then lie in memory in the order they are
     // read, and reading each path no longer waits for its own cache miss.
     std::vector<ListedPath> sorted;
-    sorted.reserve(paths.size());
-    for (const std::size_t i : CollationOrder(paths))
-        sorted.push_back({paths[i], listed[i]});
+    sorted.reserve(listed.size());
+    for (const std::size_t i : sorter.Order())
+        sorted.push_back({sorter.Text(i), listed[i]});
     return sorted;
 }
 
@@ -193,10 +193,15 @@ void GatherMessages()
 int RunFileReport(const ReportOptions& options)
 {
     GatherMessages();
+    // The sorter's thread starts before the codec libraries start to load:
+    // starting a thread waits while a library loads.
+    CollationSorter sorter;
+    if (CodecBackend* backend = GetCodecBackend())
+        backend->StartLoading();
     ProgressLine progress(stderr);
     StderrMessages messages(progress);
     int failures = 0;
-    const std::vector<ListedPath> paths = CollectPaths(options, progress, failures);
+    const std::vector<ListedPath> paths = CollectPaths(options, sorter, progress, failures);
     const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
 
     TableLayout layout{.pathWidth = DisplayWidth("Path"), .verbose = options.verbose};
@@ -235,21 +240,27 @@ int RunFileReport(const ReportOptions& options)
 
     int writeError = 0;
     PreparedRow now; // a file read at its turn
+    std::unique_ptr<ReadBuffer> readDone; // the last read's buffer, handed back with the next take
     for (std::size_t i = 0; i < paths.size(); ++i) {
         PreparedRow& row = i < early.size() ? early[i] : now;
         if (i >= early.size()) {
             std::optional<FileRead> read;
             if (ahead) {
                 // Refilled by halves: readers busy with a batch need no waking.
-                if (pushed < i + window / 2)
-                    for (; pushed < paths.size() && pushed < i + window; ++pushed)
-                        ahead->Push(paths[pushed].path, paths[pushed].listed);
+                if (pushed < i + window / 2) {
+                    const std::size_t count = std::min(paths.size(), i + window) - pushed;
+                    ahead->PushAll(
+                        count, [&](std::size_t k) -> const std::string& { return paths[pushed + k].path; },
+                        [&](std::size_t k) { return paths[pushed + k].listed; });
+                    pushed += count;
+                }
                 if (pushed == paths.size())
                     ahead->Close();
-                read = ahead->TakeNext();
+                read = ahead->TakeNext(std::move(readDone));
             }
             if (read) {
                 Prepare(row, messages, paths[i].path, read->file, read->bytes());
+                readDone = std::move(read->buffer);
             } else {
                 const FileStart file = reader.Read(paths[i].path, paths[i].listed, buffer.data(), buffer.size());
                 Prepare(row, messages, paths[i].path, file, std::span<const std::uint8_t>(buffer.data(), file.n));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -60,6 +61,36 @@ TEST_F(ReadAheadTest, readsComeInTheOrderOfThePathsWithTheirBytesOrTheirError)
         }
         EXPECT_FALSE(ahead.TakeNext());
         walk.join();
+    }
+}
+
+TEST_F(ReadAheadTest, pathsPushedTogetherAndBuffersHandedBackKeepEachReadItsOwnBytes)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i)
+        paths.push_back(write("f" + std::to_string(i), std::string(static_cast<std::size_t>(i % 17), static_cast<char>('a' + i % 26))));
+    for (const auto start : {ReadAhead::Readers::AtOnce, ReadAhead::Readers::WhenReadsAreSlow,
+                             ReadAhead::Readers::OneAtFirst}) {
+        ReadAhead ahead(3, 8, start);
+        std::size_t pushed = 0;
+        std::unique_ptr<ReadBuffer> done;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (pushed < i + 4) { // in batches, as the report pushes them
+                const std::size_t count = std::min(paths.size(), i + 8) - pushed;
+                ahead.PushAll(
+                    count, [&](std::size_t k) { return paths[pushed + k]; },
+                    [](std::size_t) { return ListedAs::RegularFile; });
+                pushed += count;
+            }
+            if (pushed == paths.size())
+                ahead.Close();
+            std::optional<FileRead> read = ahead.TakeNext(std::move(done));
+            ASSERT_TRUE(read) << i;
+            EXPECT_EQ(read->path, paths[i]);
+            EXPECT_EQ(Text(*read), std::string(i % 17, static_cast<char>('a' + i % 26))) << i;
+            done = std::move(read->buffer);
+        }
+        EXPECT_FALSE(ahead.TakeNext(std::move(done)));
     }
 }
 
