@@ -155,6 +155,20 @@ int lstrcmpA(const char* a, const char* b)
     return std::strcmp(a, b);
 }
 
+std::string CollationKey(std::string_view text)
+{
+    // The empty text's key is empty, as is a key not made yet: the empty
+    // text sorts first either way, and texts the collation ignores whole
+    // follow it, as their bytes put them after it.
+    const UCollator* collator = Collator();
+    if (!collator || text.empty())
+        return {};
+    KeyBatch batch;
+    batch.texts.emplace_back(text);
+    WriteSortKeys(collator, batch);
+    return std::move(batch.keys);
+}
+
 std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts)
 {
     CollationSorter sorter;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Negative when a sorts before b, 0 when they are equal, positive otherwise.
@@ -26,6 +27,12 @@ int lstrcmpA(const char* a, const char* b);
 // their given order. For a long list this is much faster than sorting with
 // lstrcmpA, which weighs both texts again at every comparison.
 std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts);
+
+// The text's sort key on Linux: keys compare byte by byte (as unsigned
+// chars, a key before any longer one it begins) as lstrcmpA compares the
+// texts, save that texts lstrcmpA tells apart by their bytes alone have
+// equal keys. The window's list, built only for Linux, keeps one per row.
+std::string CollationKey(std::string_view text);
 
 // Puts texts in the order of CollationOrder as they are added: on Linux a
 // thread of its own weighs them in batches meanwhile, so that little is

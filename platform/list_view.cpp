@@ -155,6 +155,7 @@ int TListItem::index() const
 void TListItem::setCaption(std::string text)
 {
     caption_ = std::move(text);
+    captionKey_ = CollationKey(caption_);
     owner_->rowChanged(this, TItemChange::ctText, owner_->sortType() != TSortType::stNone);
 }
 
@@ -194,11 +195,13 @@ void TListItem::setSelected(bool selected)
 // ---------------------------------------------------------------------------
 // TListView
 
-namespace {
-bool captionLess(const TListItem* a, const TListItem* b)
+// The order of lstrcmpA, from the keys made once per caption: a row put in
+// place among many is compared some twenty times.
+bool TListView::captionLess(const TListItem* a, const TListItem* b)
 {
-    return lstrcmpA(a->caption().c_str(), b->caption().c_str()) < 0;
-}
+    if (const int byKey = a->captionKey_.compare(b->captionKey_); byKey != 0)
+        return byKey < 0;
+    return a->caption() < b->caption(); // bytes as unsigned chars, as strcmp
 }
 
 TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new ListViewModel(this))

@@ -92,6 +92,7 @@ private:
     // rows they shift, so index() checks it and renumbers only when stale.
     mutable int index_ = -1;
     std::string caption_;
+    std::string captionKey_; // its collation key: a sorted list compares these
     std::vector<std::string> subItems_;
     std::shared_ptr<void> data_;
     int imageIndex_ = -1;
@@ -159,6 +160,7 @@ private:
     void resort(TListItem* item);
     void moveRow(int from, int to);
     void sortAll();
+    static bool captionLess(const TListItem* a, const TListItem* b);
     int indexOf(const TListItem* item) const;
     void renumber(int first, int last) const;
     void selectionChangedBy(const QItemSelection& selected, const QItemSelection& deselected);
