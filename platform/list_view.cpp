@@ -11,7 +11,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 // ---------------------------------------------------------------------------
@@ -227,7 +226,7 @@ TListView::~TListView()
 {
     // Rows go before the model they are shown through.
     setModel(nullptr);
-    for (TListItem* row : items_)
+    for (TListItem* row : items_.Flattened())
         delete row;
     items_.clear();
 }
@@ -306,7 +305,7 @@ void TListView::deleteItem(int index)
     const int row = indexOf(doomed);
     model_->beginRemoveRows({}, row, row);
     std::unique_ptr<TListItem> owned(items_[static_cast<std::size_t>(row)]);
-    items_.erase(items_.begin() + row);
+    items_.erase(static_cast<std::size_t>(row));
     if (unplaced_ == doomed)
         unplaced_ = nullptr;
     model_->endRemoveRows();
@@ -320,7 +319,7 @@ void TListView::clear()
     model_->beginResetModel();
     std::vector<std::unique_ptr<TListItem>> doomed;
     doomed.reserve(items_.size());
-    for (TListItem* row : items_)
+    for (TListItem* row : items_.Flattened())
         doomed.emplace_back(row);
     items_.clear();
     unplaced_ = nullptr;
@@ -423,20 +422,16 @@ void TListView::resort(TListItem* item)
     moveRow(from, low);
 }
 
-// The rows between are shifted by one with a single memmove of pointers:
-// with many rows this is most of what adding a row costs.
+// The rows between are shifted by one: the rows are kept in blocks, so
+// that only the pointers of the blocks at each end move.
 void TListView::moveRow(int from, int to)
 {
     if (from == to)
         return;
     model_->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-    TListItem** rows = items_.data();
-    TListItem* moving = rows[from];
-    if (to > from)
-        std::memmove(rows + from, rows + from + 1, static_cast<std::size_t>(to - from) * sizeof *rows);
-    else
-        std::memmove(rows + to + 1, rows + to, static_cast<std::size_t>(from - to) * sizeof *rows);
-    rows[to] = moving;
+    TListItem* moving = items_[static_cast<std::size_t>(from)];
+    items_.erase(static_cast<std::size_t>(from));
+    items_.insert(static_cast<std::size_t>(to), moving);
     moving->index_ = to;
     model_->endMoveRows();
 }
@@ -452,8 +447,9 @@ void TListView::sortAll()
     for (const QModelIndex& index : before)
         rowsBefore.push_back(item(index.row()));
 
-    std::stable_sort(items_.begin(), items_.end(),
-                     captionLess);
+    std::vector<TListItem*> rows = items_.Flattened();
+    std::stable_sort(rows.begin(), rows.end(), captionLess);
+    items_.Assign(rows);
     renumber(0, count() - 1);
 
     QModelIndexList after;

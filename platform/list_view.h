@@ -12,6 +12,8 @@
 // Texts are UTF-8. Everything runs on the user-interface thread; events are
 // delivered synchronously from inside the call that causes them.
 
+#include "block_sequence.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QTreeView>
@@ -167,7 +169,7 @@ private:
     void focusMovedBy(const QModelIndex& current, const QModelIndex& previous);
 
     ListViewModel* model_;
-    std::vector<TListItem*> items_; // owned: deleted with their row
+    BlockSequence<TListItem*> items_; // owned: deleted with their row
     TSortType sortType_ = TSortType::stNone;
     const TImageList* smallImages_ = nullptr;
     // While sorted, every row but `unplaced_` (added and not yet given a
