@@ -28,10 +28,11 @@ int lstrcmpA(const char* a, const char* b);
 // lstrcmpA, which weighs both texts again at every comparison.
 std::vector<std::size_t> CollationOrder(const std::vector<std::string>& texts);
 
-// The text's sort key on Linux: keys compare byte by byte (as unsigned
-// chars, a key before any longer one it begins) as lstrcmpA compares the
-// texts, save that texts lstrcmpA tells apart by their bytes alone have
-// equal keys. The window's list, built only for Linux, keeps one per row.
+// The text's sort key: keys compare byte by byte (as unsigned chars, a key
+// before any longer one it begins) as lstrcmpA compares the texts, save that
+// texts lstrcmpA tells apart by their bytes alone have equal keys. Empty on
+// Windows, where lstrcmpA itself decides: where keys are equal, compare the
+// texts with lstrcmpA.
 std::string CollationKey(std::string_view text);
 
 // Puts texts in the order of CollationOrder as they are added: on Linux a

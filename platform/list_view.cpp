@@ -194,13 +194,14 @@ void TListItem::setSelected(bool selected)
 // ---------------------------------------------------------------------------
 // TListView
 
-// The order of lstrcmpA, from the keys made once per caption: a row put in
-// place among many is compared some twenty times.
+// The order of lstrcmpA, from the keys made once per caption where the
+// platform gives keys: a row put in place among many is compared some
+// twenty times.
 bool TListView::captionLess(const TListItem* a, const TListItem* b)
 {
     if (const int byKey = a->captionKey_.compare(b->captionKey_); byKey != 0)
         return byKey < 0;
-    return a->caption() < b->caption(); // bytes as unsigned chars, as strcmp
+    return lstrcmpA(a->caption().c_str(), b->caption().c_str()) < 0;
 }
 
 TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new ListViewModel(this))

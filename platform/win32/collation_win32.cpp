@@ -52,3 +52,8 @@ std::vector<std::size_t> CollationSorter::Order()
 {
     return CollationOrder(state_->texts);
 }
+
+std::string CollationKey(std::string_view)
+{
+    return {}; // lstrcmpA decides
+}
