@@ -221,11 +221,14 @@ int RunFileReport(const ReportOptions& options)
     // files are read and their headers parsed meanwhile, up to a bound.
     FileStartReader reader;
     std::vector<std::uint8_t> buffer(readAheadBytes);
+    const auto readAndPrepare = [&](PreparedRow& row, const ListedPath& file) {
+        const FileStart start = reader.Read(file.path, file.listed, buffer.data(), buffer.size());
+        Prepare(row, messages, file.path, start, std::span<const std::uint8_t>(buffer.data(), start.n));
+    };
     std::vector<PreparedRow> early;
     while (early.size() < std::min(paths.size(), maxEarlyRows) && CodecBackendLoading()) {
         const ListedPath& file = paths[early.size()];
-        const FileStart start = reader.Read(file.path, file.listed, buffer.data(), buffer.size());
-        Prepare(early.emplace_back(), messages, file.path, start, std::span<const std::uint8_t>(buffer.data(), start.n));
+        readAndPrepare(early.emplace_back(), file);
     }
 
     // Reader threads fetch the files' first bytes ahead, at most `window`
@@ -262,8 +265,7 @@ int RunFileReport(const ReportOptions& options)
                 Prepare(row, messages, paths[i].path, read->file, read->bytes());
                 readDone = std::move(read->buffer);
             } else {
-                const FileStart file = reader.Read(paths[i].path, paths[i].listed, buffer.data(), buffer.size());
-                Prepare(row, messages, paths[i].path, file, std::span<const std::uint8_t>(buffer.data(), file.n));
+                readAndPrepare(row, paths[i]);
             }
         }
         const FileReport& report = Finish(row, messages);
