@@ -221,11 +221,6 @@ FileRead ReadAhead::PopFront(std::unique_lock<std::mutex>& lock)
     return read;
 }
 
-std::optional<FileRead> ReadAhead::TakeNext()
-{
-    return TakeNext(nullptr);
-}
-
 std::optional<FileRead> ReadAhead::TakeNext(std::unique_ptr<ReadBuffer> done)
 {
     std::unique_lock lock(mutex_, std::defer_lock);

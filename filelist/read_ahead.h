@@ -98,11 +98,10 @@ public:
     void Stop();
 
     // The next path's read, once it is done; nothing once the paths are
-    // closed and all taken.
-    std::optional<FileRead> TakeNext();
-    // The same, handing back the buffer of a read the taker is done with:
-    // a later read goes into it, and no thread frees what another allocated.
-    std::optional<FileRead> TakeNext(std::unique_ptr<ReadBuffer> done);
+    // closed and all taken. done: the buffer of a read the taker is done
+    // with, if any; a later read goes into it, and no thread frees what
+    // another allocated.
+    std::optional<FileRead> TakeNext(std::unique_ptr<ReadBuffer> done = nullptr);
 
     // The read of `path` if it is among the next `lookAhead` paths queued:
     // the paths before it are dropped, and it waits for the read. Nothing

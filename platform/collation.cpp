@@ -7,13 +7,13 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <string_view>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
