@@ -1,5 +1,6 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
+#include "file_read.h"
 #include "message_box.h"
 #include "qt_dialogs.h"
 #include "system_codec_backend.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     // its own options (-reverse, -stylesheet, -qwindowgeometry...) apply.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    // The scan's readers and walks size themselves to the descriptors free.
+    RaiseOpenFilesLimit();
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
     // The icon the menu shows: from the program's resources under X11, found

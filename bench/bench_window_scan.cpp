@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* usageText =
     "usage: bench_window_scan [--files N[,N...]] [--runs N]\n"
-    "       bench_window_scan --scan DIR\n"
+    "       bench_window_scan --scan DIR | --scan-recursive DIR\n"
     "       bench_window_scan --screenshot OUT.png\n"
     "\n"
     "  --files N,...       for each count, write that many small AVI files to a\n"
@@ -40,6 +40,7 @@ constexpr const char* usageText =
     "  --runs N            scans per count; the median is printed (3)\n"
     "  --scan DIR          scan the *.avi files of DIR once with \"Select\" and print\n"
     "                      \"scan seconds: S\" (bench_cold_and_network uses it)\n"
+    "  --scan-recursive DIR  the same with \"Scan directory recursively\" too\n"
     "  --screenshot OUT    a small tree, one row selected, and each page and dialog\n"
     "                      grabbed into OUT and files named after it\n"
     "  -h, --help          show this help\n";
@@ -149,24 +150,24 @@ struct ScanTimes {
 };
 
 // "Select" on dir with "Scan whole directory", until the rows are painted.
-ScanTimes ScanIntoWindow(TForm1& form, const std::string& dir)
+ScanTimes ScanIntoWindow(TForm1& form, const std::string& dir, bool recursive = false)
 {
     const auto start = Clock::now();
     ScanTimes times;
-    times.boxes = PressSelect(form, dir + "/chosen.avi", false);
+    times.boxes = PressSelect(form, dir + "/chosen.avi", recursive);
     QApplication::processEvents(); // the list lays out and paints its rows
     times.seconds = SecondsSince(start);
     times.rows = form.LV->count();
     return times;
 }
 
-int ScanOnce(const std::string& dir)
+int ScanOnce(const std::string& dir, bool recursive)
 {
     TForm1 form;
     Form1 = &form;
     form.show();
     QApplication::processEvents();
-    const ScanTimes times = ScanIntoWindow(form, dir);
+    const ScanTimes times = ScanIntoWindow(form, dir, recursive);
     std::printf("rows: %d, boxes: %d\nscan seconds: %.6f\n", times.rows, times.boxes, times.seconds);
     return 0;
 }
@@ -239,8 +240,8 @@ int main(int argc, char* argv[])
         const char* value = argv[++i];
         if (arg == "--screenshot")
             return Screenshot(value);
-        if (arg == "--scan")
-            return ScanOnce(value);
+        if (arg == "--scan" || arg == "--scan-recursive")
+            return ScanOnce(value, arg == "--scan-recursive");
         if (arg == "--runs") {
             runs = bench::PositiveArgument("bench_window_scan", "--runs", value);
             continue;

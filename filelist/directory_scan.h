@@ -30,18 +30,24 @@ using ScanErrorHandler = std::function<void(const std::string& dir, int error)>;
 // Each subdirectory is opened relative to its parent, without following a
 // link, and only when it still is the directory its parent's listing gave.
 // The walk holds a bounded number of directories open however deep the tree
-// goes: the listings of deeper levels are reopened the same checked way.
+// goes, fewer when few descriptors are free: a level given up is opened
+// again by its path when the walk climbs back to it, and used only when it
+// still is the directory first entered. Running out of descriptors is not a
+// directory's fault: the walk then gives back what it holds and tries again
+// after a moment (for some seconds at most).
 //
 // dir is a directory text ending in the separator (paths.h), or "" for the
 // current directory; subdirectories are passed on as dir + name + the
 // separator. A directory that cannot be opened, listed or searched yields
-// nothing, and onError (if given) is told. An entry whose path would not fit
+// nothing, and onError (if given) is told; so it is when its listing fails
+// part-way, after the entries listed before the failure. An entry whose path would not fit
 // in kMaxPath (PATH_MAX, terminating zero included) is skipped silently.
 //
 // listed says what the entry's listing gave: a regular file, or something
 // to look at before opening (a link to a file, or a kind the file system
-// does not tell in its listings).
-using ScanFileHandler = std::function<void(const std::string& path, ListedAs listed)>;
+// does not tell in its listings), and which directory it was listed in (a
+// FileStartReader reads it there).
+using ScanFileHandler = std::function<void(const std::string& path, const ListedFile& listed)>;
 void ScanDirectoryWith(const std::string& dir, bool recurse, const ScanFileHandler& addFile,
                        const ScanErrorHandler& onError = {});
 

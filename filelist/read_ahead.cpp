@@ -70,7 +70,7 @@ void ReadAhead::Stop()
     done_.notify_all();
 }
 
-bool ReadAhead::Push(std::string path, ListedAs listed, std::size_t maxQueued)
+bool ReadAhead::Push(std::string path, ListedFile listed, std::size_t maxQueued)
 {
     std::unique_lock lock(mutex_);
     if (maxQueued != 0 && entries_.size() >= maxQueued && !stopping_) {
@@ -140,7 +140,7 @@ void ReadAhead::ReaderLoop()
 // entries whose read is done leave the queue, and the queue is a deque, so
 // the entry and its path stay in place.
 void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
-                            ListedAs listed, FileStartReader& reader)
+                            const ListedFile& listed, FileStartReader& reader)
 {
     std::unique_ptr<ReadBuffer> buffer;
     if (!spareBuffers_.empty()) {
@@ -186,7 +186,7 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         Entry& next = entries_[nextToRead_];
         const std::size_t number = firstNumber_ + nextToRead_++;
         const std::string& path = next.read.path;
-        const ListedAs listed = next.listed;
+        const ListedFile listed = next.listed;
         next.state = State::Reading;
         const auto start = std::chrono::steady_clock::now();
         ReadClaimed(lock, number, path, listed, takerReader_);

@@ -69,7 +69,7 @@ public:
     // maxQueued paths are queued and not taken (0: no limit), first waits
     // until half of them are, so that a walk does not run far ahead.
     // False once stopped.
-    bool Push(std::string path, ListedAs listed = ListedAs::Unknown, std::size_t maxQueued = 0);
+    bool Push(std::string path, ListedFile listed = {}, std::size_t maxQueued = 0);
     // Appends count paths at once, path(i) and listed(i) giving the i-th:
     // one lock for them all. Does not wait for room.
     template <typename PathOf, typename ListedOf>
@@ -113,7 +113,7 @@ private:
     enum class State { Queued, Reading, Done };
     struct Entry {
         State state = State::Queued;
-        ListedAs listed = ListedAs::Unknown;
+        ListedFile listed;
         FileRead read;
     };
 
@@ -123,7 +123,7 @@ private:
     bool TakerMayHelp() const;
     void ReaderLoop();
     void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
-                     ListedAs listed, FileStartReader& reader);
+                     const ListedFile& listed, FileStartReader& reader);
     void WaitForFront(std::unique_lock<std::mutex>& lock);
     FileRead PopFront(std::unique_lock<std::mutex>& lock);
 

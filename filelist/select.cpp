@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,13 +31,13 @@ namespace {
 // from one open of the file, so a row never mixes two states.
 class ScanReadAhead {
 public:
-    static constexpr std::size_t readers = 16;
+    static constexpr std::size_t maxReaders = 16;
     static constexpr std::size_t inFlight = 64;
     static constexpr std::size_t walkLead = 256; // paths listed ahead of the scan, at most
 
     ScanReadAhead(std::string dir, bool recurse)
-        : ahead_(readers, inFlight), walk_([this, dir = std::move(dir), recurse] {
-              ScanDirectoryWith(dir, recurse, [this](const std::string& path, ListedAs listed) {
+        : ahead_(Readers(), inFlight), walk_([this, dir = std::move(dir), recurse] {
+              ScanDirectoryWith(dir, recurse, [this](const std::string& path, const ListedFile& listed) {
                   ahead_.Push(path, listed, walkLead);
               });
               ahead_.Close();
@@ -53,6 +55,13 @@ public:
     std::optional<FileRead> Take(const std::string& path) { return ahead_.TakeIfAhead(path, walkLead); }
 
 private:
+    // As many as half the descriptors free now hold, the window's own and
+    // the two walks' left to the other half.
+    static std::size_t Readers()
+    {
+        return std::clamp<std::size_t>(FreeDescriptors() / 2 / FileStartReader::maxDescriptors, 1, maxReaders);
+    }
+
     ReadAhead ahead_;
     std::thread walk_;
 };
@@ -133,11 +142,17 @@ BusySelection* busy = nullptr; // the selection running, if any
 void ScanDirectory(const char* dir, int recurse)
 {
     ScanReadAhead ahead(dir, recurse != 0);
-    ScanDirectoryWith(dir, recurse != 0, [&](const std::string& path) {
+    FileStartReader reader; // for a file the readers did not see
+    ScanDirectoryWith(dir, recurse != 0, [&](const std::string& path, const ListedFile& listed) {
         if (busy)
             busy->KeepPainting();
-        const std::optional<FileRead> read = ahead.Take(path);
-        AddAviFile(path.c_str(), read ? &*read : nullptr);
+        std::optional<FileRead> read = ahead.Take(path);
+        if (!read) {
+            // Read in the directory the scan listed, as the readers do.
+            read.emplace(FileRead{path, {}, std::make_unique<ReadBuffer>()});
+            read->file = reader.Read(path, listed, read->buffer->data(), read->buffer->size());
+        }
+        AddAviFile(path.c_str(), &*read);
     });
 }
 

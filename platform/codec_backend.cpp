@@ -78,6 +78,8 @@ CodecBackend* GetCodecBackend() { return backend; }
 
 bool CodecBackendLoading() { return backend && backend->Loading(); }
 
+std::string CodecBackendLoadError() { return backend ? backend->LoadError() : std::string(); }
+
 UINT GetSystemDirectoryA(char* buffer, UINT size)
 {
     if (!backend)

@@ -58,6 +58,10 @@ public:
     virtual void StartLoading() {}
     // True while that thread loads: a question asked now would wait.
     virtual bool Loading() const { return false; }
+    // Why the libraries could not be loaded, once they were tried (waits
+    // for them); empty when they loaded or the backend needs none. Without
+    // them every answer reads as "not installed", which then says nothing.
+    virtual std::string LoadError() const { return {}; }
 };
 
 // Chooses the backend; returns the one it replaces. Null unsets it.
@@ -66,6 +70,8 @@ CodecBackend* SetCodecBackend(CodecBackend* backend);
 CodecBackend* GetCodecBackend();
 // True while the backend set is loading its libraries (see StartLoading).
 bool CodecBackendLoading();
+// The LoadError of the backend set; empty when none is set.
+std::string CodecBackendLoadError();
 
 // Sets a backend for the lifetime of the object and puts the previous one back.
 class ScopedCodecBackend {

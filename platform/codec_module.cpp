@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "file_read.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -51,7 +53,7 @@ bool LoadedCodecBackend::Loading() const
     return loadStarted_ && !loadEnded_;
 }
 
-std::string LoadedCodecBackend::loadError()
+std::string LoadedCodecBackend::LoadError() const
 {
     Loaded();
     return loadError_;
@@ -59,32 +61,36 @@ std::string LoadedCodecBackend::loadError()
 
 void LoadedCodecBackend::Load()
 {
-    handle_ = dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
+    // The loader opens each library in turn: with every descriptor taken
+    // by the readers and the walk for a moment, it waits for one.
+    DescriptorWait wait;
+    for (;;) {
+        handle_ = dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_)
+            break;
         const char* why = dlerror();
         loadError_ = why ? why : "cannot load " + modulePath_;
-        return;
+        if (loadError_.find(std::strerror(EMFILE)) == std::string::npos
+            && loadError_.find(std::strerror(ENFILE)) == std::string::npos)
+            return;
+        if (!wait.Wait())
+            return;
     }
+    loadError_.clear();
     auto* create = reinterpret_cast<CreateCodecBackendFunction*>(dlsym(handle_, createCodecBackendSymbol));
     if (!create) {
         loadError_ = modulePath_ + " has no " + createCodecBackendSymbol;
         return;
     }
     backend_.reset(create());
-}
-
-void LoadedCodecBackend::LoadOrSay()
-{
-    Load();
-    // Without the module every codec reads as not installed: say why once.
-    if (!backend_ && !loadError_.empty())
-        std::fprintf(stderr, "%s: the codec list is empty: %s\n", program_invocation_short_name, loadError_.c_str());
+    if (!backend_)
+        loadError_ = "not enough memory for the codec backend";
 }
 
 CodecBackend* LoadedCodecBackend::Loaded() const
 {
     std::call_once(loadOnce_, [this] {
-        const_cast<LoadedCodecBackend*>(this)->LoadOrSay();
+        const_cast<LoadedCodecBackend*>(this)->Load();
         loadEnded_ = true;
     });
     return backend_.get();

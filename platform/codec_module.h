@@ -18,8 +18,9 @@ inline constexpr const char* createCodecBackendSymbol = "KinotellCreateCodecBack
 // Loads the module at modulePath once, on first use or from StartLoading,
 // and forwards every question to the backend it creates (each virtual of
 // CodecBackend, those with a default too: a new one must be added here). When the module
-// cannot be loaded, a line on standard error says why, loadError() holds
-// it, and every question fails as for a codec that is not installed.
+// cannot be loaded, LoadError() says why (the programs tell the user), and
+// every question fails as for a codec that is not installed. A load that
+// fails for want of descriptors is tried again for some seconds.
 class LoadedCodecBackend final : public CodecBackend {
 public:
     // The FFmpeg module beside the program: <program's directory>/../lib/kinotell/.
@@ -33,8 +34,7 @@ public:
     // waits for it. Does nothing once loading has started.
     void StartLoading() override;
     bool Loading() const override;
-    // Empty while loading went well or has not been tried.
-    std::string loadError();
+    std::string LoadError() const override;
 
     BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) override;
     MMRESULT acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails) override;
@@ -49,7 +49,6 @@ public:
 private:
     CodecBackend* Loaded() const; // null when the module could not be loaded
     void Load();
-    void LoadOrSay();
 
     std::string modulePath_;
     mutable std::once_flag loadOnce_;

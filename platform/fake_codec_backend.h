@@ -111,6 +111,9 @@ public:
 
     std::vector<FakeCodecCall> calls;
 
+    // What LoadError answers: as a backend whose libraries failed to load.
+    std::string loadError;
+
     // Drivers opened and not closed yet.
     int OpenDriverCount() const;
     // The identifier acmDriverEnum passes for drivers[index].
@@ -125,6 +128,7 @@ public:
     MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
     std::string SystemDirectory() const override { return systemDirectory; }
     std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override;
+    std::string LoadError() const override { return loadError; }
 
 private:
     std::vector<int> openCounts_; // per driver index

@@ -2,6 +2,8 @@
 #include "file_read_errno.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 const char* FileReadErrorText(int error)
 {
@@ -30,6 +32,8 @@ const char* FileReadErrorText(int error)
         return "Changed while being opened";
     case fileReadIoError:
         return "Input/output error";
+    case fileReadNotDirectory:
+        return "Not a directory";
     default:
         return "Cannot be opened";
     }
@@ -39,8 +43,9 @@ int FileReadErrorFromErrno(int code)
 {
     switch (code) {
     case ENOENT:
-    case ENOTDIR:
         return fileReadNotFound;
+    case ENOTDIR:
+        return fileReadNotDirectory;
     case EACCES:
     case EPERM:
         return fileReadAccessDenied;
@@ -58,4 +63,17 @@ int FileReadErrorFromErrno(int code)
     default:
         return fileReadOther;
     }
+}
+
+bool DescriptorWait::Wait()
+{
+    // 1, 2, 4 ... 64 ms, then 100 ms at a time: some 5 s in all.
+    constexpr int doublings = 7;
+    constexpr int tries = doublings + 45;
+    if (tries_ == tries)
+        return false;
+    const int ms = tries_ < doublings ? 1 << tries_ : 100;
+    ++tries_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return true;
 }

@@ -16,7 +16,7 @@
 // these at the boundary.
 enum FileReadError : int {
     fileReadOk = 0,
-    fileReadNotFound,      // missing, or a component of the path is not a directory
+    fileReadNotFound,      // missing
     fileReadAccessDenied,
     fileReadLinkLoop,
     fileReadNameTooLong,
@@ -27,6 +27,7 @@ enum FileReadError : int {
     fileReadIsSocket,
     fileReadChanged,       // replaced by something else while being opened
     fileReadIoError,
+    fileReadNotDirectory,  // a path ending in a separator, or through a file, names no directory
     fileReadOther,
 };
 
@@ -43,15 +44,38 @@ struct FileStart {
 // is a regular file.
 enum class ListedAs { Unknown, RegularFile };
 
+// Which file or directory an open one is: on Linux its device and inode
+// (all zero where the platform gives no identity).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A path as a directory walk gave it: what the listing said it was, and the
+// directory the walk listed it in (all zero for a path named by the user).
+// A reader then opens the file in that very directory: one opened again by
+// its path is used only while it is the same directory, so that a directory
+// swapped for a link or moved meanwhile leads no read out of the tree.
+struct ListedFile {
+    ListedAs as = ListedAs::Unknown;
+    FileIdentity directory;
+};
+
 FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity,
                         ListedAs listed = ListedAs::Unknown);
 
 // Reads the starts of many files one after another, as ReadFileStart does,
-// and opens a file listed as a regular file relative to its directory, kept
-// open for the next files of that directory: one step of path lookup per
-// file instead of the whole path. Holds a few directories open, found by
-// their path when first needed, until it is destroyed; a directory renamed
-// meanwhile is still read where it went. One reader per thread.
+// and opens a file a walk listed relative to its directory, kept open for
+// the next files of that directory: one step of path lookup per file
+// instead of the whole path. Holds a few directories open, found by their
+// path when first needed and used only when they still are the directory
+// the walk listed (fileReadChanged otherwise); a directory renamed after
+// that is still read where it went. One reader per thread.
+//
+// Running out of descriptors is no file's fault: the reader then gives its
+// directories back and tries again, waiting a moment between tries, and
+// fails with fileReadTooManyOpen only when none comes free for seconds.
 class FileStartReader {
 public:
     FileStartReader() = default;
@@ -59,14 +83,38 @@ public:
     FileStartReader(const FileStartReader&) = delete;
     FileStartReader& operator=(const FileStartReader&) = delete;
 
-    FileStart Read(const std::string& path, ListedAs listed, std::uint8_t* buffer, std::size_t capacity);
+    FileStart Read(const std::string& path, const ListedFile& listed, std::uint8_t* buffer, std::size_t capacity);
+
+    // Descriptors a reader holds at most while reading: its directories and
+    // the file.
+    static constexpr std::size_t maxDescriptors = 5;
 
 private:
     struct HeldDirectory {
         std::string dir; // directory text, its separator included
+        FileIdentity identity;
         int handle;
     };
+    FileStart ReadOnce(const std::string& path, const ListedFile& listed, std::uint8_t* buffer, std::size_t capacity);
+    void GiveBack();
     std::vector<HeldDirectory> held_; // the most recently used first
+};
+
+// Open files. The soft limit of open files is raised to the hard one, once
+// (a program calls it at start-up); FreeDescriptors then tells how many more
+// the process may open now (on Windows, a number that never runs short).
+void RaiseOpenFilesLimit();
+std::size_t FreeDescriptors();
+
+// Waits after an open failed for want of descriptors, a little longer each
+// time (other threads give theirs back meanwhile): false once it has waited
+// for some seconds in all, when trying again would be in vain.
+class DescriptorWait {
+public:
+    bool Wait();
+
+private:
+    int tries_ = 0;
 };
 
 // A short English text for a FileReadError ("" for fileReadOk).

@@ -1,8 +1,10 @@
 #include "find_file.h"
+#include "find_file_testing.h"
 
 #include "file_read.h"
 #include "file_read_errno.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -40,6 +42,9 @@ struct FindListing {
 
 namespace {
 
+std::atomic<ReadDirectoryFunction> readDirectory = readdir;
+std::atomic<std::size_t> directoriesOpened = 0;
+
 FindIdentity IdentityOf(const struct stat& st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -49,6 +54,7 @@ FindIdentity IdentityOf(const struct stat& st)
 // on failure, fd closed.
 FindDirectory* Adopt(int fd, int* error)
 {
+    directoriesOpened.fetch_add(1, std::memory_order_relaxed);
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         *error = FileReadErrorFromErrno(errno);
@@ -153,11 +159,19 @@ bool entryAttributes(int dirFd, const dirent& entry, DWORD* attributes, FindIden
     return true;
 }
 
-// Advances to the next entry that matches and passes; false at the end.
+// Advances to the next entry that matches and passes; false at the end,
+// with block.ff_error set when the listing failed instead of ending.
 bool yieldNext(FindListing& listing, ffblk& block)
 {
     DIR* dir = listing.directory->dir;
-    while (const dirent* entry = readdir(dir)) {
+    const ReadDirectoryFunction next = readDirectory.load(std::memory_order_relaxed);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = next(dir);
+        if (entry == nullptr) {
+            block.ff_error = errno == 0 ? fileReadOk : FileReadErrorFromErrno(errno);
+            return false;
+        }
         const std::size_t nameLength = std::strlen(entry->d_name);
         if (nameLength >= sizeof block.ff_name)
             continue;
@@ -196,9 +210,12 @@ ffblk::~ffblk()
 int findfirst(const char* pattern, ffblk* block, int attrib)
 {
     findclose(block);
+    block->ff_error = fileReadOk;
     const std::string_view text(pattern);
-    if (text.size() >= static_cast<std::size_t>(kMaxPath))
+    if (text.size() >= static_cast<std::size_t>(kMaxPath)) {
+        block->ff_error = fileReadNameTooLong;
         return -1;
+    }
     const std::size_t slash = text.rfind('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
 
@@ -206,8 +223,10 @@ int findfirst(const char* pattern, ffblk* block, int attrib)
     const std::string directory(text.substr(0, nameStart));
     int error = 0;
     listing->owned.reset(OpenByPath(directory.c_str(), &error));
-    if (listing->owned == nullptr)
+    if (listing->owned == nullptr) {
+        block->ff_error = error;
         return -1;
+    }
     listing->directory = listing->owned.get();
     listing->dirTextLength = directory.size();
     listing->namePattern.assign(text.substr(nameStart));
@@ -219,6 +238,7 @@ int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char*
                 int attrib)
 {
     findclose(block);
+    block->ff_error = fileReadOk;
     auto listing = std::make_unique<FindListing>();
     listing->directory = directory;
     listing->dirTextLength = dirTextLength;
@@ -291,6 +311,17 @@ FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const
     return directory;
 }
 
+FindDirectory* ReopenFindDirectory(const char* dir, const FindIdentity& identity, int* error)
+{
+    FindDirectory* directory = OpenByPath(dir, error);
+    if (directory != nullptr && !(directory->identity == identity)) {
+        *error = fileReadChanged;
+        CloseFindDirectory(directory);
+        return nullptr;
+    }
+    return directory;
+}
+
 FindIdentity FindDirectoryIdentity(const FindDirectory* directory)
 {
     return directory->identity;
@@ -299,4 +330,14 @@ FindIdentity FindDirectoryIdentity(const FindDirectory* directory)
 void CloseFindDirectory(FindDirectory* directory)
 {
     delete directory;
+}
+
+ReadDirectoryFunction SetReadDirectoryForTesting(ReadDirectoryFunction function)
+{
+    return readDirectory.exchange(function);
+}
+
+std::size_t DirectoriesOpenedForTesting()
+{
+    return directoriesOpened.load(std::memory_order_relaxed);
 }

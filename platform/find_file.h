@@ -52,6 +52,7 @@
 //             remember(block.ff_name, block.ff_identity);
 //     FindDirectory* sub = EnterFindDirectory(top, name, identity, &error);
 
+#include "file_read.h"
 #include "windows_types.h"
 
 #include <climits>
@@ -73,10 +74,7 @@ struct FindDirectory; // an open directory, private to find_file.cpp
 
 // Which file an entry is, as far as its listing tells: on Linux the inode
 // number (device 0 when the listing does not say it).
-struct FindIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
+using FindIdentity = FileIdentity;
 
 struct ffblk {
     ffblk() = default;
@@ -87,6 +85,10 @@ struct ffblk {
     DWORD ff_attrib = 0;
     char ff_name[256] = {};
     FindIdentity ff_identity;
+    // Why the last findfirst or findnext that returned -1 did: 0 when the
+    // listing simply ended, else a FileReadError (the directory could not be
+    // opened, or its listing failed part-way).
+    int ff_error = 0;
     FindListing* ff_listing = nullptr;
 };
 
@@ -104,7 +106,8 @@ inline bool PassesAttributeMask(DWORD attributes, int mask)
 int findfirst(const char* pattern, ffblk* block, int attrib);
 
 // Yields the next entry. Returns 0, or -1 when nothing is left or the
-// listing failed; the listing is then already released.
+// listing failed (ff_error tells which); the listing is then already
+// released.
 int findnext(ffblk* block);
 
 // Releases the block's listing, if any. Safe to call more than once.
@@ -125,6 +128,12 @@ FindDirectory* OpenFindDirectory(const char* dir, int* error);
 // when it was replaced meanwhile. Searchability is not checked here: the
 // entries of a subdirectory that cannot be searched fail one by one.
 FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const FindIdentity& identity, int* error);
+
+// Opens the directory that a directory text names, as OpenFindDirectory
+// does, but only when it is the directory identity describes (one opened
+// before): fileReadChanged when another one, or a link to one, is there now.
+// Searchability is not checked.
+FindDirectory* ReopenFindDirectory(const char* dir, const FindIdentity& identity, int* error);
 
 // The device and inode of an open directory.
 FindIdentity FindDirectoryIdentity(const FindDirectory* directory);

@@ -134,6 +134,13 @@ public:
         sink_.Commit(std::to_chars(p, p + 24, value).ptr);
     }
     template <std::size_t N>
+    void null(const char (&key)[N])
+    {
+        char* p = Key(sink_.Room(maxKeyBytes + 4), key);
+        const std::string_view text = "null";
+        sink_.Commit(std::copy(text.begin(), text.end(), p));
+    }
+    template <std::size_t N>
     void boolean(const char (&key)[N], bool value)
     {
         char* p = Key(sink_.Room(maxKeyBytes + 5), key);
@@ -254,8 +261,11 @@ void AppendJsonArray(JsonSink& out, const Item (&items)[N], AppendItem appendIte
 
 } // namespace
 
-const char* InstalledText(const AviInfo& info)
+const char* InstalledText(const FileReport& report)
 {
+    const AviInfo& info = report.info;
+    if (report.codecsUnknown)
+        return "unknown";
     if (info.videoSupported != 0)
         return info.audioSupported != 0 ? "both" : "video only";
     return info.audioSupported != 0 ? "audio only" : "neither";
@@ -283,7 +293,7 @@ void AppendTableRow(std::string& out, const FileReport& report, const TableLayou
     out += columnGap;
     AppendPadded(out, AudioCell(info), audioColumnWidth);
     out += columnGap;
-    AppendPadded(out, InstalledText(info), installedColumnWidth);
+    AppendPadded(out, InstalledText(report), installedColumnWidth);
     out += columnGap;
     out += ResultCell(report);
     out += '\n';
@@ -323,10 +333,13 @@ void AppendCsvRow(std::string& out, const FileReport& report)
     field(report.reason);
     field(report.systemReason);
     number(report.incomplete ? 1 : 0);
-    field(InstalledText(info));
+    field(InstalledText(report));
     field(BufferText(info.videoFourCC));
     field(BufferText(info.videoCodecName));
-    number(info.videoSupported);
+    if (report.codecsUnknown)
+        out += ',';
+    else
+        number(info.videoSupported);
     field(BufferText(info.videoDriverFile));
     number(info.width);
     number(info.height);
@@ -336,7 +349,10 @@ void AppendCsvRow(std::string& out, const FileReport& report)
     number(info.audioStreamCount);
     field(TagText(info.audioFormatTag));
     field(BufferText(info.audioCodecName));
-    number(info.audioSupported);
+    if (report.codecsUnknown)
+        out += ',';
+    else
+        number(info.audioSupported);
     field(BufferText(info.audioFormatText));
     number(info.channels);
     number(info.samplesPerSec);
@@ -362,7 +378,7 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     o.text("reason", report.reason);
     o.text("systemReason", report.systemReason);
     o.boolean("incomplete", report.incomplete);
-    o.text("installed", InstalledText(info));
+    o.text("installed", InstalledText(report));
     o.key("streams");
     AppendJsonArray(sink, info.streams, AppendJsonStream);
     o.key("waveFormats");
@@ -371,7 +387,10 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     o.fourcc("videoFourCC", BufferText(info.videoFourCC));
     o.text("videoCodecName", BufferText(info.videoCodecName));
     o.text("videoDriverFile", BufferText(info.videoDriverFile));
-    o.number("videoSupported", info.videoSupported);
+    if (report.codecsUnknown)
+        o.null("videoSupported");
+    else
+        o.number("videoSupported", info.videoSupported);
     o.number("width", info.width);
     o.number("height", info.height);
     o.number("frameCount", info.frameCount);
@@ -380,7 +399,10 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     o.number("audioFormatTag", info.audioFormatTag);
     o.text("audioCodecName", BufferText(info.audioCodecName));
     o.text("audioFormatText", BufferText(info.audioFormatText));
-    o.number("audioSupported", info.audioSupported);
+    if (report.codecsUnknown)
+        o.null("audioSupported");
+    else
+        o.number("audioSupported", info.audioSupported);
     o.number("channels", info.channels);
     o.number("samplesPerSec", info.samplesPerSec);
     o.number("avgBytesPerSec", info.avgBytesPerSec);

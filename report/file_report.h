@@ -15,12 +15,14 @@ struct FileReport {
     std::string reason;       // lastErrorText of a failed analysis; empty on success
     std::string systemReason; // why the file could not be opened; empty when it was
     bool incomplete = false;  // the completeness warning was raised
+    bool codecsUnknown = false; // the codec libraries could not be loaded: nothing is known installed or not
     AviInfo info{};
 };
 
 // Which of the two codecs are installed: "both", "video only", "audio only"
-// or "neither", as the file list's icons tell it.
-const char* InstalledText(const AviInfo& info);
+// or "neither", as the file list's icons tell it; "unknown" when the codec
+// libraries could not be asked.
+const char* InstalledText(const FileReport& report);
 
 // The readable table: one line per file, columns padded to fixed widths (the
 // path column to the longest path, at most 60 columns; a longer path breaks

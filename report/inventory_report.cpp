@@ -1,5 +1,6 @@
 #include "inventory_report.h"
 
+#include "codec_backend.h"
 #include "codec_rows.h"
 #include "collation.h"
 #include "report_text.h"
@@ -100,6 +101,12 @@ std::string FormatInventory(ReportKind kind, OutputFormat format)
 int RunInventoryReport(ReportKind kind, OutputFormat format)
 {
     std::string out = FormatInventory(kind, format);
+    if (const std::string why = CodecBackendLoadError(); !why.empty()) {
+        // An empty list would read as "no codec installed".
+        std::fprintf(stderr, "kinotell-report: cannot list the codecs: cannot load the codec libraries: %s\n",
+                     TerminalSafe(why).c_str());
+        return 1;
+    }
     if (isatty(STDOUT_FILENO) == 1)
         out = TerminalSafeLines(out); // the version texts come from the driver files
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

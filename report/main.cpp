@@ -1,6 +1,7 @@
 // kinotell-report: the window's analysis of AVI files, and its lists of the
 // installed codecs, from the command line.
 
+#include "file_read.h"
 #include "inventory_report.h"
 #include "report_options.h"
 #include "report_run.h"
@@ -15,11 +16,16 @@
 int main(int argc, char** argv)
 {
     SetBinaryStandardOutput();
+    // The readers and the walk size themselves to the descriptors free.
+    RaiseOpenFilesLimit();
     ReportOptions options;
     std::string error;
     switch (ParseReportOptions(argc, argv, options, error)) {
     case ParseOutcome::Help:
-        std::fputs(reportUsageText, stdout);
+        if (std::fputs(reportUsageText, stdout) < 0 || std::fflush(stdout) != 0) {
+            std::perror("kinotell-report: cannot write the help");
+            return 1;
+        }
         return 0;
     case ParseOutcome::UsageError:
         // The argument in the message may be a file name a shell pattern gave.

@@ -37,7 +37,7 @@ constexpr std::size_t maxEarlyRows = 8192;
 // A file to report on, with what its directory listing said it was.
 struct ListedPath {
     std::string path;
-    ListedAs listed = ListedAs::Unknown;
+    ListedFile listed;
 };
 
 // Every file the paths name, in the file list's order. A path that is no
@@ -48,13 +48,13 @@ struct ListedPath {
 std::vector<ListedPath> CollectPaths(const ReportOptions& options, CollationSorter& sorter, ProgressLine& progress,
                                      int& unlisted)
 {
-    std::vector<ListedAs> listed;
+    std::vector<ListedFile> listed;
     for (const std::string& given : options.paths) {
         if (!given.empty() && IsDirectoryPath(given.c_str())) {
             const std::string dir = WithTrailingSeparator(given);
             ScanDirectoryWith(
                 dir, options.recursive,
-                [&](const std::string& path, ListedAs kind) {
+                [&](const std::string& path, const ListedFile& kind) {
                     sorter.Add(path);
                     listed.push_back(kind);
                     progress.Update(listed.size(), 0, path);
@@ -68,7 +68,7 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, CollationSort
                 });
         } else {
             sorter.Add(given);
-            listed.push_back(ListedAs::Unknown);
+            listed.push_back(ListedFile{});
         }
     }
     // Copied, not moved: the paths then lie in memory in the order they are
@@ -78,6 +78,14 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, CollationSort
     for (const std::size_t i : sorter.Order())
         sorted.push_back({sorter.Text(i), listed[i]});
     return sorted;
+}
+
+// Readers for --jobs: as many as half the descriptors free now hold, at
+// least one, at most jobs.
+std::size_t ReaderThreads(int jobs)
+{
+    const std::size_t fit = FreeDescriptors() / 2 / FileStartReader::maxDescriptors;
+    return std::clamp<std::size_t>(fit, 1, static_cast<std::size_t>(jobs));
 }
 
 // Binds the message boxes to standard error for as long as it lives. The
@@ -141,10 +149,36 @@ void Prepare(PreparedRow& row, StderrMessages& messages, const std::string& path
     messages.HoldIn(nullptr);
 }
 
+// Whether the codec libraries could be loaded, asked once they are needed:
+// without them no row can tell what is installed, and the run fails.
+class CodecLibraries {
+public:
+    explicit CodecLibraries(StderrMessages& messages) : messages_(messages) {}
+    bool Unknown()
+    {
+        if (!asked_) {
+            asked_ = true;
+            const std::string why = CodecBackendLoadError();
+            unknown_ = !why.empty();
+            if (unknown_)
+                messages_.Show("kinotell-report: cannot load the codec libraries, what is installed is unknown: " + why);
+        }
+        return unknown_;
+    }
+    // Known not to be loaded: asked, and failed.
+    bool Failed() const { return asked_ && unknown_; }
+
+private:
+    StderrMessages& messages_;
+    bool asked_ = false;
+    bool unknown_ = false;
+};
+
 // Asks the codec questions, then shows the row's messages.
-const FileReport& Finish(PreparedRow& row, StderrMessages& messages)
+const FileReport& Finish(PreparedRow& row, StderrMessages& messages, CodecLibraries& codecs)
 {
     FileReport& report = row.report;
+    report.codecsUnknown = codecs.Unknown();
     messages.HoldIn(&row.messages);
     // Each row's reason is its own file's, whatever failed before it.
     lastErrorText[0] = '\0';
@@ -234,14 +268,18 @@ int RunFileReport(const ReportOptions& options)
     // Reader threads fetch the files' first bytes ahead, at most `window`
     // files in flight; the analysis and the output stay here, in row order.
     // From the page cache one reader and this thread share the reads: the
-    // analysis of one file overlaps the read of the next.
+    // analysis of one file overlaps the read of the next. There are no more
+    // readers than half the free descriptors hold: a reader that ran out
+    // would wait for the others.
     std::optional<ReadAhead> ahead;
-    const std::size_t window = static_cast<std::size_t>(options.jobs) * 4;
+    const std::size_t jobs = ReaderThreads(options.jobs);
+    const std::size_t window = jobs * 4;
     std::size_t pushed = early.size();
-    if (options.jobs > 1 && paths.size() - early.size() > 1)
-        ahead.emplace(static_cast<std::size_t>(options.jobs), window, ReadAhead::Readers::OneAtFirst);
+    if (jobs > 1 && paths.size() - early.size() > 1)
+        ahead.emplace(jobs, window, ReadAhead::Readers::OneAtFirst);
 
     int writeError = 0;
+    CodecLibraries codecs(messages);
     PreparedRow now; // a file read at its turn
     std::unique_ptr<ReadBuffer> readDone; // the last read's buffer, handed back with the next take
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -268,7 +306,7 @@ int RunFileReport(const ReportOptions& options)
                 readAndPrepare(row, paths[i]);
             }
         }
-        const FileReport& report = Finish(row, messages);
+        const FileReport& report = Finish(row, messages, codecs);
         if (report.result != 0) {
             ++failures;
             progress.Clear();
@@ -301,5 +339,5 @@ int RunFileReport(const ReportOptions& options)
         std::fprintf(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(writeError));
         return 1;
     }
-    return failures == 0 ? 0 : 1;
+    return failures == 0 && !codecs.Failed() ? 0 : 1;
 }

@@ -63,7 +63,7 @@ TEST(CodecModule, answersAsTheLinkedBackendDoes)
             EXPECT_EQ(a->translations, b->translations) << path;
         }
     }
-    EXPECT_EQ(loaded.loadError(), "");
+    EXPECT_EQ(loaded.LoadError(), "");
 }
 
 TEST(CodecModule, aQuestionAskedWhileItLoadsInTheBackgroundWaitsForIt)
@@ -76,7 +76,7 @@ TEST(CodecModule, aQuestionAskedWhileItLoadsInTheBackgroundWaitsForIt)
     LoadedCodecBackend askedFirst;
     EXPECT_NE(AskVideo(askedFirst, mmioFOURCC('X', 'V', 'I', 'D')).installed, 0);
     askedFirst.StartLoading();
-    EXPECT_EQ(askedFirst.loadError(), "");
+    EXPECT_EQ(askedFirst.LoadError(), "");
 }
 
 TEST(CodecModule, aMissingModuleSaysWhyAndNothingIsInstalled)
@@ -85,7 +85,7 @@ TEST(CodecModule, aMissingModuleSaysWhyAndNothingIsInstalled)
     EXPECT_EQ(AskVideo(missing, mmioFOURCC('X', 'V', 'I', 'D')).installed, 0);
     EXPECT_EQ(AskAudioTag(missing, 0x0055), "(not installed)");
     EXPECT_EQ(missing.SystemDirectory(), "");
-    EXPECT_NE(missing.loadError().find("/nonexistent/libkinotell_ffmpeg.so"), std::string::npos);
+    EXPECT_NE(missing.LoadError().find("/nonexistent/libkinotell_ffmpeg.so"), std::string::npos);
 }
 
 } // namespace

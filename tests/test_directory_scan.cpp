@@ -1,6 +1,8 @@
 #include "directory_scan.h"
 #include "file_read.h"
+#include "read_ahead.h"
 #include "find_file.h"
+#include "find_file_testing.h"
 #include "riff_builder.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -254,20 +262,211 @@ TEST_F(DirectoryScanTest, directoriesThatCannotBeOpenedAreToldAndTheRestIsScanne
     ScanDirectoryWith(dir() + "missing/", true, [](const std::string&) {}, onError);
     ScanDirectoryWith(dir() + "a.avi/", true, [](const std::string&) {}, onError);
     EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{{dir() + "missing/", fileReadNotFound},
-                                                                {dir() + "a.avi/", fileReadNotFound}}));
+                                                                {dir() + "a.avi/", fileReadNotDirectory}}));
 
-    // Out of descriptors before the first subdirectory: told, not lost silently.
+    // Out of descriptors before the first subdirectory, while another
+    // thread holds the last one for a moment: the walk waits for it, and
+    // nothing is lost.
     errors.clear();
     std::vector<std::string> added;
     {
-        const int lowestFree = open("/", O_RDONLY | O_CLOEXEC);
-        close(lowestFree);
-        DescriptorLimit limit(static_cast<rlim_t>(lowestFree) + 1); // room for the named directory alone
+        const int held = open("/", O_RDONLY | O_CLOEXEC); // the lowest free
+        ASSERT_GE(held, 0);
+        DescriptorLimit limit(static_cast<rlim_t>(held) + 2); // one more: the named directory alone
         ASSERT_TRUE(limit.applied());
+        std::thread holder([held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            close(held);
+        });
         ScanDirectoryWith(dir(), true, [&](const std::string& path) { added.push_back(path); }, onError);
+        holder.join();
     }
-    EXPECT_EQ(added, std::vector<std::string>{dir() + "a.avi"});
-    EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{{dir() + "sub/", fileReadTooManyOpen}}));
+    EXPECT_EQ(added, (std::vector<std::string>{dir() + "a.avi", dir() + "sub/b.avi"}));
+    EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{}));
+}
+
+// The listing of the directory whose inode is failingInode fails with EIO
+// once it has given failAfter entries named *.avi.
+ino_t failingInode = 0;
+int failAfter = 0;
+dirent* ReadFailingPartWay(DIR* dir)
+{
+    struct stat st {};
+    if (fstat(dirfd(dir), &st) != 0 || st.st_ino != failingInode)
+        return readdir(dir);
+    if (failAfter == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    dirent* entry = readdir(dir);
+    if (entry != nullptr && std::string_view(entry->d_name).ends_with(".avi"))
+        --failAfter;
+    return entry;
+}
+
+TEST_F(DirectoryScanTest, aListingThatFailsPartWayIsToldAfterWhatItGave)
+{
+    file("a.avi");
+    file("sub/b.avi");
+    file("sub/c.avi");
+    file("sub/deeper/d.avi");
+    file("z/e.avi");
+    struct stat st {};
+    ASSERT_EQ(stat((dir() + "sub").c_str(), &st), 0);
+    failingInode = st.st_ino;
+    failAfter = 1;
+    const ReadDirectoryFunction previous = SetReadDirectoryForTesting(ReadFailingPartWay);
+
+    std::vector<std::string> added;
+    std::vector<std::pair<std::string, int>> errors;
+    ScanDirectoryWith(dir(), true, [&](const std::string& path) { added.push_back(path); },
+                      [&](const std::string& dir, int error) { errors.emplace_back(dir, error); });
+    SetReadDirectoryForTesting(previous);
+
+    // One of sub's files, then the failure; sub's subdirectories are not
+    // reached, the rest of the tree is.
+    std::sort(added.begin(), added.end());
+    ASSERT_EQ(added.size(), 3u) << ::testing::PrintToString(added);
+    EXPECT_EQ(added[0], dir() + "a.avi");
+    EXPECT_TRUE(added[1] == dir() + "sub/b.avi" || added[1] == dir() + "sub/c.avi") << added[1];
+    EXPECT_EQ(added[2], dir() + "z/e.avi");
+    EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{{dir() + "sub/", fileReadIoError}}));
+
+    // The same through findfirst and findnext: the block tells the failure
+    // from the end.
+    failAfter = 0;
+    SetReadDirectoryForTesting(ReadFailingPartWay);
+    ffblk block;
+    EXPECT_EQ(findfirst((dir() + "sub/*.*").c_str(), &block, FA_DIREC), -1);
+    EXPECT_EQ(block.ff_error, fileReadIoError);
+    SetReadDirectoryForTesting(previous);
+    int done = findfirst((dir() + "sub/*.*").c_str(), &block, FA_DIREC);
+    while (done == 0)
+        done = findnext(&block);
+    EXPECT_EQ(block.ff_error, fileReadOk);
+}
+
+TEST_F(DirectoryScanTest, eachDirectoryIsOpenedAboutOnceHoweverDeepTheTree)
+{
+    // A deep chain with a branch deeper than the directories held open at
+    // every level: climbing back from each branch, the chain's levels have
+    // been given up.
+    constexpr int depth = 120;
+    constexpr int branch = 20;
+    std::string level;
+    std::size_t directories = 1;
+    for (int i = 0; i < depth; ++i) {
+        std::string side = level + "a";
+        for (int j = 0; j < branch; ++j)
+            side += "/s";
+        file(side + "/x.avi");
+        level += "c/";
+        directories += branch + 1;
+    }
+    file(level + "end.avi");
+    ++directories;
+
+    const std::size_t before = DirectoriesOpenedForTesting();
+    EXPECT_EQ(scan(dir(), true).size(), static_cast<std::size_t>(depth) + 1);
+    const std::size_t opened = DirectoriesOpenedForTesting() - before;
+    EXPECT_GE(opened, directories);
+    EXPECT_LE(opened, 2 * directories);
+}
+
+// A directory swapped for a link to another after the walk listed it: its
+// files are not read through the link, neither a file listed as regular nor
+// a link to a file.
+TEST_F(DirectoryScanTest, aReaderNeverReadsThroughALinkSwappedInForAListedDirectory)
+{
+    riff::TempDir other;
+    tmp.write("race/zzz/x.avi", riff::typicalAvi("XVID"));
+    fs::create_symlink("x.avi", tmp.path() / "race/zzz/l.avi");
+    other.write("x.avi", riff::typicalAvi("DIVX"));
+    other.write("l.avi", riff::typicalAvi("DIVX"));
+    std::vector<std::pair<std::string, ListedFile>> listed;
+    ScanDirectoryWith(dir() + "race/", true,
+                      [&](const std::string& path, const ListedFile& as) { listed.emplace_back(path, as); });
+    ASSERT_EQ(listed.size(), 2u);
+
+    fs::rename(tmp.path() / "race/zzz", tmp.path() / "race/moved");
+    fs::create_directory_symlink(other.path(), tmp.path() / "race/zzz");
+    FileStartReader reader;
+    std::uint8_t buffer[readAheadBytes];
+    for (const auto& [path, as] : listed) {
+        EXPECT_EQ(reader.Read(path, as, buffer, sizeof buffer).error, fileReadChanged) << path;
+        ReadAhead ahead(2, 4, ReadAhead::Readers::AtOnce);
+        ahead.Push(path, as);
+        ahead.Close();
+        const std::optional<FileRead> read = ahead.TakeNext();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->file.error, fileReadChanged) << path;
+    }
+    // Put back, the directory is read again.
+    fs::remove(tmp.path() / "race/zzz");
+    fs::rename(tmp.path() / "race/moved", tmp.path() / "race/zzz");
+    for (const auto& [path, as] : listed)
+        EXPECT_EQ(reader.Read(path, as, buffer, sizeof buffer).error, fileReadOk) << path;
+}
+
+// Runs body in a child process whose limit of open files is limit, soft
+// and hard (as `ulimit -n` sets them), and gives its exit status.
+template <typename Body>
+int inChildWithOpenFiles(rlim_t limit, const Body& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit lowered{limit, limit};
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            _exit(125);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(DirectoryScanTest, readersAtALowLimitOfOpenFilesWaitForDescriptorsAndLoseNoFile)
+{
+    // 16 readers over 40 directories want some 80 descriptors.
+    std::vector<std::string> paths;
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 10; ++f)
+            paths.push_back(tmp.write("d" + std::to_string(d) + "/f" + std::to_string(f) + ".avi", riff::typicalAvi())
+                                .string());
+    std::vector<std::pair<std::string, ListedFile>> listed;
+    ScanDirectoryWith(dir(), true,
+                      [&](const std::string& path, const ListedFile& as) { listed.emplace_back(path, as); });
+    ASSERT_EQ(listed.size(), paths.size());
+
+    const int failed = inChildWithOpenFiles(24, [&] {
+        ReadAhead ahead(16, 64, ReadAhead::Readers::AtOnce);
+        for (const auto& [path, as] : listed)
+            ahead.Push(path, as);
+        ahead.Close();
+        int failures = 0;
+        while (const std::optional<FileRead> read = ahead.TakeNext())
+            if (read->file.error != fileReadOk) {
+                std::fprintf(stderr, "%s: %s\n", read->path.c_str(), FileReadErrorText(read->file.error));
+                ++failures;
+            }
+        return std::min(failures, 100);
+    });
+    EXPECT_EQ(failed, 0);
+
+    // A deep tree walked while the readers hold descriptors too.
+    std::string level = "deep/";
+    for (int i = 0; i < 60; ++i) {
+        file(level + "f.avi");
+        level += "d/";
+    }
+    const int walked = inChildWithOpenFiles(12, [&] {
+        std::size_t added = 0;
+        int errors = 0;
+        ScanDirectoryWith(dir() + "deep/", true, [&](const std::string&) { ++added; },
+                          [&](const std::string&, int) { ++errors; });
+        return added == 60 && errors == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(walked, 0);
 }
 
 TEST_F(DirectoryScanTest, aThrowingCallbackLeavesNoListingOpen)

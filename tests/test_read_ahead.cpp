@@ -42,7 +42,7 @@ TEST_F(ReadAheadTest, readsComeInTheOrderOfThePathsWithTheirBytesOrTheirError)
         ReadAhead ahead(4, 8, start);
         std::thread walk([&] {
             for (const std::string& path : paths)
-                ahead.Push(path, ListedAs::Unknown, 3);
+                ahead.Push(path, {}, 3);
             ahead.Close();
         });
         for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -79,7 +79,7 @@ TEST_F(ReadAheadTest, pathsPushedTogetherAndBuffersHandedBackKeepEachReadItsOwnB
                 const std::size_t count = std::min(paths.size(), i + 8) - pushed;
                 ahead.PushAll(
                     count, [&](std::size_t k) { return paths[pushed + k]; },
-                    [](std::size_t) { return ListedAs::RegularFile; });
+                    [](std::size_t) { return ListedFile{ListedAs::RegularFile, {}}; });
                 pushed += count;
             }
             if (pushed == paths.size())
@@ -130,7 +130,7 @@ TEST_F(ReadAheadTest, stoppingWithReadsNotTakenAndAWalkWaitingForRoomEndsCleanly
     std::atomic<int> pushed = 0;
     std::thread walk([&] {
         for (const std::string& path : paths)
-            pushed += ahead.Push(path, ListedAs::Unknown, 5) ? 1 : 0; // five, then waits for half of them to be taken
+            pushed += ahead.Push(path, {}, 5) ? 1 : 0; // five, then waits for half of them to be taken
     });
     while (pushed < 5)
         std::this_thread::yield();

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/version.h>
+}
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +25,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <sys/wait.h>
@@ -66,11 +71,18 @@ std::optional<std::pair<uid_t, gid_t>> unprivilegedUser()
     return std::nullopt;
 }
 
+// What the child is given besides its arguments: a limit of open files
+// (soft and hard, as `ulimit -n` sets it) and variables of its environment.
+struct ChildSetup {
+    std::optional<rlim_t> openFiles;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
 // Standard output goes to a file read back, or to stdoutPath when given.
 // With user, the binary runs as that user (a run that fails to drop root
 // exits 126, which no test expects).
 ReportRun runReport(const std::vector<std::string>& args, const std::string& stdoutPath = {},
-                    std::optional<std::pair<uid_t, gid_t>> user = std::nullopt)
+                    std::optional<std::pair<uid_t, gid_t>> user = std::nullopt, const ChildSetup& setup = {})
 {
     riff::TempDir outputs;
     const std::string outPath = stdoutPath.empty() ? (outputs.path() / "out").string() : stdoutPath;
@@ -90,6 +102,11 @@ ReportRun runReport(const std::vector<std::string>& args, const std::string& std
         if (user && geteuid() == 0
             && (setgroups(0, nullptr) != 0 || setgid(user->second) != 0 || setuid(user->first) != 0 || geteuid() == 0))
             _exit(126);
+        const rlimit openFiles{setup.openFiles.value_or(0), setup.openFiles.value_or(0)};
+        if (setup.openFiles && setrlimit(RLIMIT_NOFILE, &openFiles) != 0)
+            _exit(126);
+        for (const auto& [name, value] : setup.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         execve(KINOTELL_REPORT_BINARY, argv.data(), environ);
         _exit(126);
     }
@@ -660,6 +677,83 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
     const ReportRun help = runReport({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: kinotell-report")) << help.out;
+    // Help that cannot be written fails like a report that cannot.
+    const ReportRun fullHelp = runReport({"--help"}, "/dev/full");
+    EXPECT_EQ(fullHelp.status, 1);
+    EXPECT_EQ(fullHelp.err, "kinotell-report: cannot write the help: No space left on device\n");
+
+    // A file name with a separator after it names no directory.
+    const ReportRun notDirectory = runReport({"--format", "csv", dir() + "a.avi/"});
+    EXPECT_EQ(notDirectory.status, 1);
+    EXPECT_NE(notDirectory.err.find("(Not a directory)"), std::string::npos) << notDirectory.err;
+}
+
+// A tree of many directories, and a deep one.
+TEST_F(ReportTest, aLowLimitOfOpenFilesGivesTheSameReportAsNoLimit)
+{
+    for (int d = 0; d < 30; ++d)
+        for (int f = 0; f < 30; ++f)
+            write("wide/d" + std::to_string(d) + "/f" + std::to_string(f) + ".avi", riff::typicalAvi());
+    std::string level = "deep/";
+    for (int i = 0; i < 300; ++i) {
+        write(level + "f.avi", riff::typicalAvi());
+        level += "d/";
+    }
+    struct Case {
+        const char* tree;
+        const char* jobs;
+        rlim_t limit;
+    };
+    const Case cases[] = {{"wide", "256", 64}, {"wide", "16", 40}, {"deep", "1", 20}, {"deep", "16", 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tree) + " --jobs " + c.jobs + " at " + std::to_string(c.limit));
+        const std::vector<std::string> args = {"-r", "--format", "csv", dir() + c.tree};
+        const ReportRun unlimited = runReport(args);
+        ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+        std::vector<std::string> limitedArgs = {"--jobs", c.jobs};
+        limitedArgs.insert(limitedArgs.end(), args.begin(), args.end());
+        const ReportRun limited = runReport(limitedArgs, {}, std::nullopt, ChildSetup{c.limit, {}});
+        EXPECT_EQ(limited.status, 0);
+        EXPECT_EQ(limited.err, "");
+        EXPECT_EQ(limited.out, unlimited.out);
+    }
+}
+
+// An empty file in the place of FFmpeg's codec library: the module loads
+// no more, and the report says that what is installed is unknown.
+TEST_F(ReportTest, codecLibrariesThatCannotLoadMakeTheAnswersUnknownAndFailTheRun)
+{
+    riff::TempDir libraries;
+    libraries.write("libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR), riff::Bytes{});
+    const ChildSetup broken{std::nullopt, {{"LD_LIBRARY_PATH", libraries.path().string()}}};
+    const std::string a = write("a.avi", riff::typicalAvi());
+    const std::string expectedMessage = "kinotell-report: cannot load the codec libraries, what is installed is unknown: ";
+
+    ReportRun run = runReport({"--format", "json", dir()}, {}, std::nullopt, broken);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with(expectedMessage)) << run.err;
+    EXPECT_NE(run.err.find("libavcodec.so"), std::string::npos) << run.err;
+    const QJsonArray rows = parseJsonArray(run.out);
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject row = rows[0].toObject();
+    EXPECT_EQ(row["installed"].toString(), "unknown");
+    EXPECT_TRUE(row["videoSupported"].isNull());
+    EXPECT_TRUE(row["audioSupported"].isNull());
+    EXPECT_EQ(row["result"].toInteger(-1), 0);
+
+    run = runReport({"--format", "csv", dir()}, {}, std::nullopt, broken);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(",unknown,XVID,"), std::string::npos) << run.out;
+    run = runReport({dir()}, {}, std::nullopt, broken);
+    EXPECT_NE(run.out.find("unknown     ok"), std::string::npos) << run.out;
+
+    for (const char* option : {"--video-codecs", "--audio-codecs"}) {
+        run = runReport({option}, {}, std::nullopt, broken);
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_EQ(run.out, "") << option;
+        EXPECT_TRUE(run.err.starts_with("kinotell-report: cannot list the codecs: cannot load the codec libraries: "))
+            << run.err;
+    }
 }
 
 // A folder of every kind of file the report meets, more of them than the

@@ -394,6 +394,24 @@ private slots:
         QVERIFY(boxes.boxes.empty());
     }
 
+    // Without the codec libraries every codec reads as not installed: the
+    // user is told why once, and the files still get their rows.
+    void codecLibrariesThatCannotLoadAreToldOnce()
+    {
+        riff::TempDir dir;
+        dir.write("a.avi", riff::typicalAvi(kXvid, kMp3));
+        dir.write("b.avi", riff::typicalAvi(kXvid, kMp3));
+        fake_.loadError = "libavcodec.so.59: file too short";
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true, false);
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true, false);
+        QCOMPARE(boxes.texts(), std::vector<std::string>{"The codec libraries cannot be loaded, so no codec shows as "
+                                                         "installed:\nlibavcodec.so.59: file too short"});
+        QCOMPARE(form->LV->count(), 2);
+    }
+
     void cancelEmptiesTheListAndReleasesEveryRecordOnce()
     {
         riff::TempDir dir;

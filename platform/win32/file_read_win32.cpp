@@ -99,7 +99,17 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
 // The platform's path lookup is kept whole: the reader only reads.
 FileStartReader::~FileStartReader() = default;
 
-FileStart FileStartReader::Read(const std::string& path, ListedAs listed, std::uint8_t* buffer, std::size_t capacity)
+FileStart FileStartReader::Read(const std::string& path, const ListedFile& listed, std::uint8_t* buffer,
+                                std::size_t capacity)
 {
-    return ReadFileStart(path.c_str(), buffer, capacity, listed);
+    return ReadFileStart(path.c_str(), buffer, capacity, listed.as);
+}
+
+// The C run time's own table of open files is what runs short here, and it
+// holds far more than the readers ask for.
+void RaiseOpenFilesLimit() {}
+
+std::size_t FreeDescriptors()
+{
+    return 512;
 }

@@ -29,11 +29,14 @@ void* FindFirstEntryA(const char* pattern, FoundEntry& entry)
     return search;
 }
 
-bool FindNextEntryA(void* search, FoundEntry& entry)
+bool FindNextEntryA(void* search, FoundEntry& entry, bool* failed)
 {
     WIN32_FIND_DATAA data{};
-    if (!::FindNextFileA(static_cast<HANDLE>(search), &data))
+    *failed = false;
+    if (!::FindNextFileA(static_cast<HANDLE>(search), &data)) {
+        *failed = ::GetLastError() != ERROR_NO_MORE_FILES;
         return false;
+    }
     CopyEntry(data, entry);
     return true;
 }

@@ -45,7 +45,8 @@ bool Fits(const FindListing& listing, const win32::FoundEntry& entry, const ffbl
 // Takes entry when it passes, else fetches until one does; false at the end.
 bool YieldFrom(FindListing& listing, win32::FoundEntry& entry, bool haveEntry, ffblk& block)
 {
-    for (; haveEntry; haveEntry = win32::FindNextEntryA(listing.search, entry)) {
+    bool failed = false;
+    for (; haveEntry; haveEntry = win32::FindNextEntryA(listing.search, entry, &failed)) {
         if (!PassesAttributeMask(entry.attributes, listing.mask) || !Fits(listing, entry, block))
             continue;
         block.ff_attrib = entry.attributes;
@@ -53,6 +54,8 @@ bool YieldFrom(FindListing& listing, win32::FoundEntry& entry, bool haveEntry, f
         std::memcpy(block.ff_name, entry.name, std::strlen(entry.name) + 1);
         return true;
     }
+    if (failed)
+        block.ff_error = fileReadIoError; // a listing that fails part-way
     return false;
 }
 
@@ -67,7 +70,7 @@ int DirectoryError(const std::string& dir)
     case win32::PathError::nameTooLong: return fileReadNameTooLong;
     case win32::PathError::other: return fileReadOther;
     }
-    return (path.attributes & FA_DIREC) ? fileReadOk : fileReadNotFound;
+    return (path.attributes & FA_DIREC) ? fileReadOk : fileReadNotDirectory;
 }
 
 int StartListing(const std::string& pattern, std::size_t directoryLength, ffblk* block, int attrib)
@@ -99,6 +102,7 @@ ffblk::~ffblk()
 int findfirst(const char* pattern, ffblk* block, int attrib)
 {
     findclose(block);
+    block->ff_error = fileReadOk;
     const std::string_view text(pattern);
     const std::size_t separator = text.find_last_of("\\/:");
     return StartListing(pattern, separator == std::string_view::npos ? 0 : separator + 1, block, attrib);
@@ -108,6 +112,7 @@ int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char*
                 int attrib)
 {
     findclose(block);
+    block->ff_error = fileReadOk;
     if (directory == nullptr)
         return -1;
     return StartListing(directory->dir + namePattern, dirTextLength, block, attrib);
@@ -147,6 +152,18 @@ FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const
     return new FindDirectory{dir};
 }
 
+FindDirectory* ReopenFindDirectory(const char* dir, const FindIdentity& /*identity*/, int* error)
+{
+    FindDirectory* directory = OpenFindDirectory(dir, error);
+    if (directory != nullptr && !directory->dir.empty()
+        && (win32::PathAttributesA(directory->dir.c_str()).attributes & FA_REPARSE)) {
+        delete directory;
+        *error = fileReadChanged;
+        return nullptr;
+    }
+    return directory;
+}
+
 FindIdentity FindDirectoryIdentity(const FindDirectory* /*directory*/)
 {
     return {};
@@ -162,9 +179,12 @@ int findnext(ffblk* block)
     if (block->ff_listing == nullptr)
         return -1;
     win32::FoundEntry entry{};
-    const bool haveEntry = win32::FindNextEntryA(block->ff_listing->search, entry);
+    bool failed = false;
+    const bool haveEntry = win32::FindNextEntryA(block->ff_listing->search, entry, &failed);
     if (YieldFrom(*block->ff_listing, entry, haveEntry, *block))
         return 0;
+    if (failed)
+        block->ff_error = fileReadIoError;
     findclose(block);
     return -1;
 }

@@ -98,7 +98,9 @@ struct FoundEntry { // the parts of WIN32_FIND_DATAA the listing uses
 // FindFirstFileA: the open search, or null when nothing matches or the
 // directory cannot be listed. FindNextFileA: false at the end or on failure.
 void* FindFirstEntryA(const char* pattern, FoundEntry& entry);
-bool FindNextEntryA(void* search, FoundEntry& entry);
+// False at the end of the listing, and when it fails part-way: *failed
+// then tells the failure from the end.
+bool FindNextEntryA(void* search, FoundEntry& entry, bool* failed);
 void FindCloseSearch(void* search);
 
 // GetFileAttributesA, with the reason when it fails.
