@@ -1,0 +1,14 @@
+#pragma once
+// Files and folders dropped from a file manager onto a widget.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Lets widget take drops of local files and folders (and its children that
+// take no drops themselves): onDrop gets their paths, in the order of the
+// drag. A drag with no local path is refused.
+using FileDropHandler = std::function<void(const std::vector<std::string>& paths)>;
+void AcceptFileDrops(QWidget* widget, FileDropHandler onDrop);
