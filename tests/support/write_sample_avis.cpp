@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     } films[] = {
         {"holiday.avi", Film("XVID", 640, 480, 9000, 0x0055, 2)},
         {"interview.avi", Film("DIV3", 512, 384, 45000, 0x2000, 6)},
-        {"lecture.avi", Film("MP42", 352, 288, 90000, 0x0402, 1)},
+        {"lecture.avi", Film("MP42", 352, 288, 90000, 0x0070, 1)},
         {"old capture.avi", Film("CVID", 320, 240, 1500, 0x0001, 1)},
         {"trailer.avi", Film("H264", 1280, 720, 3600, 0x00FF, 2)},
         {"vdolive demo.avi", Film("VDOM", 176, 144, 600, 0x0074, 1)},
