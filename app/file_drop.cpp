@@ -21,6 +21,22 @@ std::vector<std::string> LocalPaths(const QMimeData* data)
     return paths;
 }
 
+// The program only reads what is dropped: it takes a copy (or a link), never
+// a move, which would let the source delete its files.
+bool AcceptAsCopy(QDropEvent* event)
+{
+    if (LocalPaths(event->mimeData()).empty())
+        return false;
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event->possibleActions() & action) {
+            event->setDropAction(action);
+            event->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
 class FileDropFilter : public QObject {
 public:
     FileDropFilter(QWidget* widget, FileDropHandler onDrop) : QObject(widget), onDrop_(std::move(onDrop)) {}
@@ -30,23 +46,17 @@ protected:
     {
         switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDropEvent*>(event);
-            if (LocalPaths(drag->mimeData()).empty())
-                drag->ignore();
-            else
-                drag->acceptProposedAction();
+        case QEvent::DragMove:
+            if (!AcceptAsCopy(static_cast<QDropEvent*>(event)))
+                event->ignore();
             return true;
-        }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const std::vector<std::string> paths = LocalPaths(drop->mimeData());
-            if (paths.empty()) {
+            if (!AcceptAsCopy(drop)) {
                 drop->ignore();
                 return true;
             }
-            drop->acceptProposedAction();
-            onDrop_(paths);
+            onDrop_(LocalPaths(drop->mimeData()));
             return true;
         }
         default:

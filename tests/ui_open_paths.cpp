@@ -7,6 +7,7 @@
 #include "ui_test_helpers.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -120,15 +121,23 @@ QMimeData* Urls(const std::vector<std::string>& paths)
     return data;
 }
 
-// A drag over target and a drop there; whether the drag was taken.
-bool Drop(QWidget* target, QMimeData* data)
+// What the last taken drop was taken as: a copy, never a move, which would
+// let the file manager delete the files.
+Qt::DropAction lastDropAction = Qt::IgnoreAction;
+
+// A drag over target and a drop there, as a file manager makes it (Shift
+// held: a move proposed where one is offered); whether the drag was taken.
+bool Drop(QWidget* target, QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
 {
     const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(target, &enter);
+    lastDropAction = Qt::IgnoreAction;
     if (enter.isAccepted()) {
-        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(target, &drop);
+        if (drop.isAccepted() && enter.dropAction() == drop.dropAction())
+            lastDropAction = drop.dropAction();
     }
     delete data;
     return enter.isAccepted();
@@ -218,7 +227,7 @@ private slots:
             ScriptedOpenDialog dialog;
             PressSelect(*form, dialog, before, scanDirectory, recursive);
             boxes.boxes.clear();
-            const bool taken = Drop(target(*form), Urls(paths));
+            const bool taken = Drop(target(*form), Urls(paths)) && lastDropAction == Qt::CopyAction;
             const Outcome seen = Seen(*form, boxes);
             form->hide();
             return taken ? seen : Outcome{{}, {"drag refused"}};
@@ -246,6 +255,8 @@ private slots:
         auto* text = new QMimeData;
         text->setText(QStringLiteral("/tmp"));
         QVERIFY(!Drop(form->LV->viewport(), text));
+        // A drag that offers only a move is refused: the files stay where they are.
+        QVERIFY(!Drop(form->LV->viewport(), Urls({QDir::tempPath().toStdString()}), Qt::MoveAction));
         form->hide();
     }
 
