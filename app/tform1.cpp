@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "file_drop.h"
 #include "focus_style.h"
 #include "images.h"
 #include "message_box.h"
@@ -156,6 +157,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
             [this](TListItem* item, TItemChange change) { RunHandler([&] { LVvcChange(LVvc, item, change); }); });
     connect(LVac, &TListView::inserted, this,
             [this](TListItem* item) { RunHandler([&] { LVacInsert(LVac, item); }); });
+    // Files and folders dropped onto the file list (its rows or its header);
+    // the codec pages take no drop.
+    const auto selectDropped = [this](const std::vector<std::string>& paths) { OpenPaths(paths); };
+    AcceptFileDrops(LV, selectDropped);
+    AcceptFileDrops(LV->viewport(), selectDropped);
 }
 
 TForm1::~TForm1()
@@ -182,4 +188,9 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
 void TForm1::BitBtn2Click(QObject* /*Sender*/)
 {
     close();
+}
+
+void TForm1::OpenPaths(const std::vector<std::string>& paths)
+{
+    RunHandler([&] { SelectPaths(paths); });
 }
