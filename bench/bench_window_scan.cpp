@@ -1,6 +1,6 @@
 // A directory scan into the real window, against the analysis alone.
-// Run it under QT_QPA_PLATFORM=offscreen, or under a display for the
-// screenshot; see usageText for the options.
+// It runs offscreen unless QT_QPA_PLATFORM names a platform; see usageText
+// for the options.
 
 #include "avi_info.h"
 #include "bench_support.h"
@@ -43,7 +43,9 @@ constexpr const char* usageText =
     "  --scan-recursive DIR  the same with \"Scan directory recursively\" too\n"
     "  --screenshot OUT    a small tree, one row selected, and each page and dialog\n"
     "                      grabbed into OUT and files named after it\n"
-    "  -h, --help          show this help\n";
+    "  -h, --help          show this help\n"
+    "\n"
+    "The window runs offscreen unless QT_QPA_PLATFORM names a platform.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -220,13 +222,12 @@ int Bench(int count, int runs)
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    FfmpegCodecBackend codecs;
-    SetCodecBackend(&codecs);
-
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<int> counts = {10000};
     int runs = 3;
+    const char* screenshot = nullptr;
+    const char* scanDir = nullptr;
+    bool recursive = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -238,20 +239,30 @@ int main(int argc, char* argv[])
             return 2;
         }
         const char* value = argv[++i];
-        if (arg == "--screenshot")
-            return Screenshot(value);
-        if (arg == "--scan" || arg == "--scan-recursive")
-            return ScanOnce(value, arg == "--scan-recursive");
-        if (arg == "--runs") {
+        if (arg == "--screenshot") {
+            screenshot = value;
+        } else if (arg == "--scan" || arg == "--scan-recursive") {
+            scanDir = value;
+            recursive = arg == "--scan-recursive";
+        } else if (arg == "--runs") {
             runs = bench::PositiveArgument("bench_window_scan", "--runs", value);
-            continue;
-        }
-        if (arg != "--files") {
+        } else if (arg == "--files") {
+            counts = bench::PositiveListArgument("bench_window_scan", "--files", value);
+        } else {
             std::fprintf(stderr, "bench_window_scan: unknown option %s\n%s", arg.c_str(), usageText);
             return 2;
         }
-        counts = bench::PositiveListArgument("bench_window_scan", "--files", value);
     }
+
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed unless a platform is asked for
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    FfmpegCodecBackend codecs;
+    SetCodecBackend(&codecs);
+    if (screenshot != nullptr)
+        return Screenshot(screenshot);
+    if (scanDir != nullptr)
+        return ScanOnce(scanDir, recursive);
     for (const int count : counts)
         Bench(count, runs);
     return 0;

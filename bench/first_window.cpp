@@ -16,14 +16,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fputs("usage: first_window SPAWN_NS (run by bench_startup)\n", stderr);
-        return 2;
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (argc != 2 || help) {
+        std::fputs("usage: first_window SPAWN_NS\n"
+                   "\n"
+                   "Shows the window and prints \"first window ms: T\", the time since SPAWN_NS\n"
+                   "(CLOCK_MONOTONIC, in nanoseconds). Run by bench_startup; offscreen unless\n"
+                   "QT_QPA_PLATFORM names a platform.\n",
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
     }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed unless a platform is asked for
     const long long spawned = std::atoll(argv[1]);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

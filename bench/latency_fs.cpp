@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,9 +102,14 @@ int StatFs(const char* path, struct statvfs* st)
 
 int main(int argc, char** argv)
 {
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: latency_fs SOURCE MOUNTPOINT LATENCY_US [fuse options...]\n");
-        return 2;
+        std::fputs("usage: latency_fs SOURCE MOUNTPOINT LATENCY_US [fuse options...]\n"
+                   "\n"
+                   "Mounts SOURCE at MOUNTPOINT read-only, waiting LATENCY_US microseconds on\n"
+                   "every open and every read: a network-like share for bench_cold_and_network.\n",
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
     }
     char* real = realpath(argv[1], nullptr);
     if (!real) {
