@@ -7,6 +7,7 @@
 // files and all of them. Not part of the tests: it prints figures.
 
 #include "bench_support.h"
+#include "codec_inventory.h"
 #include "riff_builder.h"
 
 #include <algorithm>
@@ -26,14 +27,22 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* usageText =
-    "usage: bench_report_vs_peers [--files N] [--runs N] [--peer-runs N] [--report PATH] [--dir DIR]\n"
+    "usage: bench_report_vs_peers [--files N] [--runs N] [--peer-runs N] [--one-file-runs N]\n"
+    "                             [--report PATH] [--dir DIR]\n"
     "\n"
     "  --files N       AVI files to write and report on (10000)\n"
     "  --runs N        timed runs of the floor and of kinotell-report (7)\n"
     "  --peer-runs N   timed runs of mediainfo, which is slow (3)\n"
+    "  --one-file-runs N  timed runs of each on one file (30)\n"
     "  --report PATH   the kinotell-report to time (this build's)\n"
     "  --dir DIR       write the files below DIR, an empty or new directory, and keep them\n"
-    "  -h, --help      show this help\n";
+    "  -h, --help      show this help\n"
+    "\n"
+    "kinotell-report answers from the package's inventory of FFmpeg's decoders\n"
+    "(/var/cache/kinotell/codecs) when it was made with the codec module of the\n"
+    "report timed: install the package and give --report /usr/bin/kinotell-report,\n"
+    "or write it for a build as root with <build>/lib/kinotell/kinotell-codec-cache.\n"
+    "The one-file figures say whether it did.\n";
 
 struct Tool {
     std::string label;
@@ -68,6 +77,7 @@ int main(int argc, char** argv)
     int files = 10'000;
     int runs = 7;
     int peerRuns = 3;
+    int oneFileRuns = 30;
     std::string report = KINOTELL_REPORT_BINARY;
     std::string keptDir;
     for (int i = 1; i < argc; ++i) {
@@ -86,6 +96,8 @@ int main(int argc, char** argv)
             runs = bench::PositiveArgument("bench_report_vs_peers", "--runs", argv[++i]);
         else if (arg == "--peer-runs")
             peerRuns = bench::PositiveArgument("bench_report_vs_peers", "--peer-runs", argv[++i]);
+        else if (arg == "--one-file-runs")
+            oneFileRuns = bench::PositiveArgument("bench_report_vs_peers", "--one-file-runs", argv[++i]);
         else if (arg == "--report")
             report = argv[++i];
         else if (arg == "--dir")
@@ -159,6 +171,31 @@ int main(int argc, char** argv)
                 "%.2f us, against %.2f us per file for (a)\n",
                 startup.median() * 1e3, startup.min() * 1e3, startup.max() * 1e3,
                 (b.median() - startup.median()) / files * 1e6, a.median() / files * 1e6);
+
+    // One file, as in a `find ... -exec` loop: start-up is all there is.
+    const fs::path one = fs::directory_iterator(tenth)->path();
+    const fs::path reportPath = fs::absolute(report);
+    const std::string module = (reportPath.parent_path() / ".." / "lib" / "kinotell" / "libkinotell_ffmpeg.so").string();
+    const bool fromInventory = MatchingCachedInventory(CodecInventoryCachePath(), module).has_value();
+    std::vector<Tool> oneFile = {{"kinotell-report --format json FILE", {report, "--format", "json", one.string()},
+                                  oneFileRuns}};
+    if (haveMediainfo)
+        oneFile.push_back({"mediainfo --Output=JSON FILE", {"mediainfo", "--Output=JSON", one.string()}, oneFileRuns});
+    for (Tool& tool : oneFile)
+        bench::RunQuiet(tool.command);
+    for (int round = 0; round < oneFileRuns; ++round)
+        for (Tool& tool : oneFile)
+            tool.measures.push_back(bench::RunQuiet(tool.command));
+    std::printf("\none file (%s), %s:\n", one.filename().c_str(),
+                fromInventory ? "the report answers from the codec inventory" : "no matching codec inventory: the report loads FFmpeg");
+    for (const Tool& tool : oneFile)
+        std::printf("%-36s %5zu %8.1f ms %8.1f ms %8.1f ms\n", tool.label.c_str(), tool.measures.size(),
+                    tool.median() * 1e3, tool.min() * 1e3, tool.max() * 1e3);
+    std::printf("kinotell-report one file: %.1f ms median   target: at most 15 ms\n", oneFile[0].median() * 1e3);
+    if (haveMediainfo)
+        std::printf("mediainfo/kinotell-report time ratio on one file: %.2f (noise: %.2f to %.2f)   target: at least 3\n",
+                    oneFile[1].median() / oneFile[0].median(), oneFile[1].min() / oneFile[0].max(),
+                    oneFile[1].max() / oneFile[0].min());
 
     const bench::Measure small = bench::RunQuiet({report, "--format", "json", tenth.string()});
     const bench::Measure large = bench::RunQuiet(b.command);

@@ -1,5 +1,6 @@
 #include "ffmpeg_codec_backend.h"
 
+#include "codec_answers.h"
 #include "system_codec_backend.h"
 
 extern "C" {
@@ -19,10 +20,6 @@ extern "C" {
 namespace {
 
 constexpr FOURCC audioCodecType = mmioFOURCC('a', 'u', 'd', 'c');
-constexpr DWORD supportCodec = 0x00000001; // ACMDRIVERDETAILS_SUPPORTF_CODEC
-constexpr WORD waveFormatIeeeFloat = 0x0003;
-constexpr WORD waveFormatExtensible = 0xFFFE;
-constexpr std::size_t waveFormatSize = 16; // WAVEFORMATEX without cbSize
 
 // libavformat's RIFF tables are arrays of { codec id, tag } ended by
 // AV_CODEC_ID_NONE. The type is opaque in the public headers; its layout has
@@ -34,7 +31,6 @@ struct RiffTag {
     unsigned int tag;
 };
 constexpr std::size_t maxRiffTags = 4096;
-constexpr std::size_t maxRememberedCodes = 4096;
 
 std::vector<RiffTag> WalkRiffTable(const AVCodecTag* table)
 {
@@ -51,18 +47,6 @@ std::vector<RiffTag> WalkRiffTable(const AVCodecTag* table)
         rows.push_back(row);
     }
     return rows;
-}
-
-// The table also holds bitmap compression numbers (0 to 4) and DirectShow
-// numbers (0x10000001); only codes of four printable characters are listed.
-bool IsPrintableCode(FOURCC code)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const unsigned c = (code >> shift) & 0xFF;
-        if (c < 0x20 || c > 0x7E)
-            return false;
-    }
-    return true;
 }
 
 struct VideoCode {
@@ -152,29 +136,9 @@ HACMDRIVER TheDriverHandle()
     return reinterpret_cast<HACMDRIVER>(&handle);
 }
 
-template <std::size_t N>
-void CopyText(char (&buffer)[N], const char* text)
-{
-    std::snprintf(buffer, N, "%s", text ? text : "");
-}
-
 const char* LongName(const AVCodec* decoder)
 {
     return decoder->long_name ? decoder->long_name : decoder->name;
-}
-
-// The driver of a video code is the decoder itself: szDriver holds its short
-// name ("mpeg4", "mjpeg", "cinepak"), which fits the 32 characters that the
-// analysis keeps.
-void FillCompressor(ICINFO* icinfo, FOURCC code, const AVCodec* decoder)
-{
-    *icinfo = ICINFO{};
-    icinfo->dwSize = sizeof(ICINFO);
-    icinfo->fccType = ICTYPE_VIDEO;
-    icinfo->fccHandler = code;
-    AnsiToWide(decoder->name, icinfo->szName, std::size(icinfo->szName));
-    AnsiToWide(LongName(decoder), icinfo->szDescription, std::size(icinfo->szDescription));
-    AnsiToWide(decoder->name, icinfo->szDriver, std::size(icinfo->szDriver));
 }
 
 const AudioTag* FindAudioTag(DWORD tag)
@@ -186,48 +150,6 @@ const AudioTag* FindAudioTag(DWORD tag)
     return nullptr;
 }
 
-const char* ChannelText(WORD channels, char (&buffer)[24])
-{
-    if (channels == 1)
-        return "mono";
-    if (channels == 2)
-        return "stereo";
-    std::snprintf(buffer, sizeof buffer, "%u channels", static_cast<unsigned>(channels));
-    return buffer;
-}
-
-// Whether libavcodec decodes the format; FFmpeg's WAVE reader picks the PCM
-// decoder from the sample width, so widths it has none for cannot be decoded.
-bool CanDecode(const WAVEFORMATEX& wf)
-{
-    if (wf.nChannels == 0 || wf.nSamplesPerSec == 0)
-        return false;
-    if (wf.wFormatTag == WAVE_FORMAT_PCM) {
-        const unsigned bytes = (wf.wBitsPerSample + 7u) / 8u;
-        return wf.wBitsPerSample != 0 && (bytes <= 4 || bytes == 8);
-    }
-    if (wf.wFormatTag == waveFormatIeeeFloat)
-        return wf.wBitsPerSample == 32 || wf.wBitsPerSample == 64;
-    return true;
-}
-
-void DescribeFormat(const WAVEFORMATEX& wf, char (&text)[ACMFORMATDETAILS_FORMAT_CHARS])
-{
-    char channelBuffer[24];
-    const char* channels = ChannelText(wf.nChannels, channelBuffer);
-    const unsigned rate = wf.nSamplesPerSec;
-    const unsigned bits = wf.wBitsPerSample;
-    if (wf.wFormatTag == WAVE_FORMAT_PCM || wf.wFormatTag == waveFormatIeeeFloat) {
-        std::snprintf(text, sizeof text, "%u Hz, %u bit, %s", rate, bits, channels);
-        return;
-    }
-    const auto kbits = static_cast<unsigned long long>(wf.nAvgBytesPerSec) * 8 / 1000;
-    if (bits != 0)
-        std::snprintf(text, sizeof text, "%u Hz, %u bit, %s, %llu kbit/s", rate, bits, channels, kbits);
-    else
-        std::snprintf(text, sizeof text, "%u Hz, %s, %llu kbit/s", rate, channels, kbits);
-}
-
 } // namespace
 
 BOOL FfmpegCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
@@ -236,7 +158,8 @@ BOOL FfmpegCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
         return 0;
     const Tables& t = GetTables();
     if (fccHandler < t.video.size()) {
-        FillCompressor(icinfo, t.video[fccHandler].code, t.video[fccHandler].decoder);
+        FillCompressor(icinfo, t.video[fccHandler].code, t.video[fccHandler].decoder->name,
+                       LongName(t.video[fccHandler].decoder));
         return 1;
     }
     auto known = decoderByCode_.find(fccHandler);
@@ -251,7 +174,7 @@ BOOL FfmpegCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
     const AVCodec* decoder = known->second;
     if (!decoder)
         return 0;
-    FillCompressor(icinfo, fccHandler, decoder);
+    FillCompressor(icinfo, fccHandler, decoder->name, LongName(decoder));
     return 1;
 }
 
@@ -282,7 +205,7 @@ MMRESULT FfmpegCodecBackend::acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDE
     details->dwFormatTagIndex = index;
     details->dwFormatTag = found->tag;
     details->cbFormatSize = sizeof(WAVEFORMATEX);
-    details->fdwSupport = supportCodec;
+    details->fdwSupport = acmSupportCodec;
     details->cFormats = 0; // formats are described on demand, not listed
     CopyText(details->szFormatTag, LongName(found->decoder));
     return MMSYSERR_NOERROR;
@@ -304,7 +227,7 @@ MMRESULT FfmpegCodecBackend::acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA
         return MMSYSERR_INVALPARAM;
     if (!FindAudioTag(wf.wFormatTag) || !CanDecode(wf))
         return ACMERR_NOTPOSSIBLE;
-    details->fdwSupport = supportCodec;
+    details->fdwSupport = acmSupportCodec;
     DescribeFormat(wf, details->szFormat);
     return MMSYSERR_NOERROR;
 }
@@ -313,7 +236,7 @@ MMRESULT FfmpegCodecBackend::acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR
 {
     if (!fnCallback)
         return MMSYSERR_INVALPARAM;
-    fnCallback(TheDriverId(), dwInstance, supportCodec);
+    fnCallback(TheDriverId(), dwInstance, acmSupportCodec);
     return MMSYSERR_NOERROR;
 }
 
@@ -331,7 +254,7 @@ MMRESULT FfmpegCodecBackend::acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETA
     details->fccType = audioCodecType;
     details->vdwACM = t.version;
     details->vdwDriver = t.version;
-    details->fdwSupport = supportCodec;
+    details->fdwSupport = acmSupportCodec;
     details->cFormatTags = static_cast<DWORD>(t.audio.size());
     CopyText(details->szShortName, "FFmpeg");
     std::snprintf(details->szLongName, sizeof details->szLongName, "FFmpeg %s (%s)", av_version_info(),
@@ -378,6 +301,40 @@ std::optional<DriverVersionStrings> FfmpegCodecBackend::DriverVersion(std::strin
                         {"InternalName", decoder->name}}}};
     strings.translations = {{0x0409, 0x04B0}}; // U.S. English, Unicode
     return strings;
+}
+
+CodecInventory FfmpegCodecInventory()
+{
+    const Tables& t = GetTables();
+    CodecInventory inv;
+    // The libraries that hold the decoders and the tables, as the loader found them.
+    for (const void* symbol : {static_cast<const void*>(t.video.empty() ? nullptr : t.video.front().decoder),
+                               static_cast<const void*>(avformat_get_riff_video_tags())}) {
+        Dl_info info{};
+        if (symbol && dladdr(symbol, &info) != 0 && info.dli_fname && *info.dli_fname)
+            if (std::optional<LibraryIdentity> id = IdentityOf(info.dli_fname))
+                inv.madeFrom.push_back(std::move(*id));
+    }
+    void* iterator = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&iterator)) {
+        // avcodec_find_decoder_by_name takes the first decoder of a name.
+        if (!av_codec_is_decoder(codec) || avcodec_find_decoder_by_name(codec->name) != codec)
+            continue;
+        inv.decoders.push_back({codec->name, LongName(codec), codec->type == AVMEDIA_TYPE_VIDEO});
+    }
+    for (const RiffTag& row : WalkRiffTable(avformat_get_riff_video_tags())) {
+        const AVCodec* decoder = avcodec_find_decoder(row.id);
+        inv.videoTags.push_back({row.tag, decoder ? decoder->name : ""});
+    }
+    for (const AudioTag& a : t.audio)
+        inv.audioTags.push_back({a.tag, a.decoder->name});
+    inv.driverFile = t.driverFile;
+    inv.directory = t.directory;
+    inv.version = t.version;
+    inv.versionText = t.versionText;
+    inv.ffmpegVersion = av_version_info();
+    inv.license = avcodec_license();
+    return inv;
 }
 
 std::unique_ptr<CodecBackend> MakeSystemCodecBackend()

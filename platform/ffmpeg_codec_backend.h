@@ -9,6 +9,7 @@
 // first use.
 
 #include "codec_backend.h"
+#include "codec_inventory.h"
 
 #include <unordered_map>
 
@@ -36,3 +37,7 @@ private:
     // every file.
     std::unordered_map<FOURCC, const AVCodec*> decoderByCode_;
 };
+
+// What the libraries FFmpeg's backend answers from decode, and the identity
+// of libavcodec and libavformat as they were loaded.
+CodecInventory FfmpegCodecInventory();

@@ -1,0 +1,458 @@
+#include "codec_inventory.h"
+
+#include "codec_answers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Each line is a kind and its fields, separated by tabs:
+//   kinotell-codec-inventory 1
+//   file    PATH DEVICE INODE SIZE MODIFIED_NS     (one or more)
+//   driver  FILE DIRECTORY VERSION VERSION_TEXT FFMPEG_VERSION LICENSE
+//   decoder NAME LONG_NAME v|o                     (v: a video decoder)
+//   video   CODE DECODER                           (DECODER empty: none)
+//   audio   TAG DECODER
+//   end     CHECKSUM
+// in that order; CHECKSUM is the FNV-1a hash of every byte before "end",
+// in 16 hexadecimal digits, and the line after it ends the bytes.
+constexpr std::string_view header = "kinotell-codec-inventory 1\n";
+constexpr std::size_t maxCacheBytes = 4 << 20;
+
+} // namespace
+
+std::uint64_t InventoryChecksum(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+namespace {
+
+bool Carriable(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\t\n\0", 3)) == std::string_view::npos;
+}
+
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const auto tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return fields;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+template <typename T>
+bool Number(std::string_view text, T& value, int base = 10)
+{
+    if (text.empty() || text.size() > 20 || text[0] == '+')
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    // Written as this format writes numbers: no leading zero, no "-0".
+    return error == std::errc() && end == text.data() + text.size() && (base != 10 || std::to_string(value) == text);
+}
+
+constexpr FOURCC UpperCode(FOURCC code)
+{
+    FOURCC upper = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        FOURCC c = (code >> shift) & 0xFF;
+        if (c >= 'a' && c <= 'z')
+            c ^= 0x20;
+        upper |= c << shift;
+    }
+    return upper;
+}
+
+HACMDRIVERID TheDriverId()
+{
+    static char driver;
+    return reinterpret_cast<HACMDRIVERID>(&driver);
+}
+
+HACMDRIVER TheDriverHandle()
+{
+    static char handle;
+    return reinterpret_cast<HACMDRIVER>(&handle);
+}
+
+} // namespace
+
+std::optional<LibraryIdentity> IdentityOf(const std::string& path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    LibraryIdentity id;
+    id.path = path;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+std::optional<std::string> SerializeInventory(const CodecInventory& inv)
+{
+    std::string out(header);
+    bool carriable = true;
+    auto line = [&](std::initializer_list<std::string_view> fields) {
+        bool first = true;
+        for (const std::string_view field : fields) {
+            carriable = carriable && Carriable(field);
+            if (!first)
+                out += '\t';
+            out += field;
+            first = false;
+        }
+        out += '\n';
+    };
+    for (const LibraryIdentity& f : inv.madeFrom)
+        line({"file", f.path, std::to_string(f.device), std::to_string(f.inode), std::to_string(f.size),
+              std::to_string(f.modifiedNs)});
+    line({"driver", inv.driverFile, inv.directory, std::to_string(inv.version), inv.versionText, inv.ffmpegVersion,
+          inv.license});
+    for (const CodecInventory::Decoder& d : inv.decoders)
+        line({"decoder", d.name, d.longName, d.video ? "v" : "o"});
+    for (const CodecInventory::VideoTag& v : inv.videoTags)
+        line({"video", std::to_string(v.code), v.decoder});
+    for (const CodecInventory::AudioTag& a : inv.audioTags)
+        line({"audio", std::to_string(a.tag), a.decoder});
+    if (!carriable)
+        return std::nullopt;
+    char end[32];
+    std::snprintf(end, sizeof end, "end\t%016llx\n", static_cast<unsigned long long>(InventoryChecksum(out)));
+    return out + end;
+}
+
+std::optional<CodecInventory> ParseInventory(std::string_view bytes)
+{
+    if (!bytes.starts_with(header) || bytes.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const auto endAt = bytes.rfind("\nend\t");
+    if (endAt == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view body = bytes.substr(0, endAt + 1);
+    const std::string_view endLine = bytes.substr(endAt + 5);
+    std::uint64_t checksum = 0;
+    if (endLine.size() != 17 || endLine.back() != '\n'
+        || endLine.substr(0, 16).find_first_not_of("0123456789abcdef") != std::string_view::npos
+        || !Number(endLine.substr(0, 16), checksum, 16) || checksum != InventoryChecksum(body))
+        return std::nullopt;
+
+    // The checksum shows the bytes are as written; what follows checks they
+    // were written by this format all the same.
+    CodecInventory inv;
+    enum class Part { Files, Driver, Decoders, Video, Audio } part = Part::Files;
+    std::unordered_map<std::string_view, bool> decoderNames; // name, seen
+    std::string_view rest = body.substr(header.size());
+    while (!rest.empty()) {
+        const auto newline = rest.find('\n');
+        const std::vector<std::string_view> f = Fields(rest.substr(0, newline));
+        rest.remove_prefix(newline + 1);
+        const std::string_view kind = f[0];
+        if (kind == "file" && f.size() == 6 && part == Part::Files) {
+            LibraryIdentity id;
+            id.path = f[1];
+            if (id.path.empty() || !Number(f[2], id.device) || !Number(f[3], id.inode) || !Number(f[4], id.size)
+                || !Number(f[5], id.modifiedNs))
+                return std::nullopt;
+            inv.madeFrom.push_back(std::move(id));
+        } else if (kind == "driver" && f.size() == 7 && part == Part::Files && !inv.madeFrom.empty()) {
+            part = Part::Driver;
+            inv.driverFile = f[1];
+            inv.directory = f[2];
+            if (!Number(f[3], inv.version))
+                return std::nullopt;
+            inv.versionText = f[4];
+            inv.ffmpegVersion = f[5];
+            inv.license = f[6];
+        } else if (kind == "decoder" && f.size() == 4 && (part == Part::Driver || part == Part::Decoders)) {
+            part = Part::Decoders;
+            if (f[1].empty() || (f[3] != "v" && f[3] != "o") || !decoderNames.emplace(f[1], true).second)
+                return std::nullopt;
+            inv.decoders.push_back({std::string(f[1]), std::string(f[2]), f[3] == "v"});
+        } else if (kind == "video" && f.size() == 3 && part >= Part::Driver && part <= Part::Video) {
+            part = Part::Video;
+            CodecInventory::VideoTag v;
+            if (!Number(f[1], v.code) || (!f[2].empty() && !decoderNames.contains(f[2])))
+                return std::nullopt;
+            v.decoder = f[2];
+            inv.videoTags.push_back(std::move(v));
+        } else if (kind == "audio" && f.size() == 3 && part >= Part::Driver) {
+            part = Part::Audio;
+            CodecInventory::AudioTag a;
+            if (!Number(f[1], a.tag) || !decoderNames.contains(f[2])
+                || (!inv.audioTags.empty() && inv.audioTags.back().tag >= a.tag))
+                return std::nullopt;
+            a.decoder = f[2];
+            inv.audioTags.push_back(std::move(a));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part == Part::Files)
+        return std::nullopt;
+    return inv;
+}
+
+std::string CodecInventoryCachePath()
+{
+    return KINOTELL_CODEC_CACHE;
+}
+
+std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePath, const std::string& modulePath)
+{
+    for (const char* variable : {"LD_LIBRARY_PATH", "LD_PRELOAD"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return std::nullopt;
+    }
+    const int fd = open(cachePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxCacheBytes) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    std::optional<CodecInventory> inv = ParseInventory(bytes);
+    if (!inv)
+        return std::nullopt;
+    // The module is known by its identity whatever path names it.
+    const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
+    bool madeFromModule = false;
+    for (const LibraryIdentity& made : inv->madeFrom) {
+        if (IdentityOf(made.path) != made)
+            return std::nullopt;
+        madeFromModule = madeFromModule
+            || (module && made.device == module->device && made.inode == module->inode && made.size == module->size
+                && made.modifiedNs == module->modifiedNs);
+    }
+    if (!madeFromModule)
+        return std::nullopt;
+    return inv;
+}
+
+InventoryCodecBackend::InventoryCodecBackend(std::shared_ptr<const CodecInventory> inventory)
+    : inventory_(std::move(inventory))
+{
+    for (const CodecInventory::Decoder& d : inventory_->decoders)
+        byName_.emplace(d.name, &d);
+    for (const CodecInventory::VideoTag& row : inventory_->videoTags) {
+        if (!IsPrintableCode(row.code) || row.decoder.empty())
+            continue;
+        bool listed = false;
+        for (const Listed& l : listed_)
+            listed = listed || l.code == row.code;
+        if (!listed)
+            listed_.push_back({row.code, DecoderNamed(row.decoder)});
+    }
+}
+
+const CodecInventory::Decoder* InventoryCodecBackend::DecoderNamed(std::string_view name) const
+{
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : found->second;
+}
+
+// As FFmpeg's AVI reader: the exact code first, then the code upper-cased.
+const CodecInventory::Decoder* InventoryCodecBackend::DecoderForCode(FOURCC code)
+{
+    auto known = decoderByCode_.find(code);
+    if (known != decoderByCode_.end())
+        return known->second;
+    const CodecInventory::VideoTag* row = nullptr;
+    for (const CodecInventory::VideoTag& v : inventory_->videoTags) {
+        if (v.code == code) {
+            row = &v;
+            break;
+        }
+    }
+    for (const CodecInventory::VideoTag& v : inventory_->videoTags) {
+        if (row)
+            break;
+        if (UpperCode(v.code) == UpperCode(code))
+            row = &v;
+    }
+    if (decoderByCode_.size() >= maxRememberedCodes) // files with ever new codes
+        decoderByCode_.clear();
+    return decoderByCode_.emplace(code, row && !row->decoder.empty() ? DecoderNamed(row->decoder) : nullptr)
+        .first->second;
+}
+
+BOOL InventoryCodecBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
+{
+    if (fccType != ICTYPE_VIDEO || !icinfo)
+        return 0;
+    if (fccHandler < listed_.size()) {
+        const Listed& l = listed_[fccHandler];
+        if (!l.decoder)
+            return 0;
+        FillCompressor(icinfo, l.code, l.decoder->name.c_str(), l.decoder->longName.c_str());
+        return 1;
+    }
+    const CodecInventory::Decoder* decoder = DecoderForCode(fccHandler);
+    if (!decoder)
+        return 0;
+    FillCompressor(icinfo, fccHandler, decoder->name.c_str(), decoder->longName.c_str());
+    return 1;
+}
+
+MMRESULT InventoryCodecBackend::acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails)
+{
+    if (!details || details->cbStruct < sizeof(ACMFORMATTAGDETAILSA))
+        return MMSYSERR_INVALPARAM;
+    if (had && had != TheDriverHandle())
+        return MMSYSERR_INVALHANDLE;
+
+    const std::vector<CodecInventory::AudioTag>& audio = inventory_->audioTags;
+    const CodecInventory::AudioTag* found = nullptr;
+    DWORD index = 0;
+    if (fdwDetails == ACM_FORMATTAGDETAILSF_INDEX) {
+        index = details->dwFormatTagIndex;
+        if (index < audio.size())
+            found = &audio[index];
+    } else if (fdwDetails == ACM_FORMATTAGDETAILSF_FORMATTAG) {
+        for (const CodecInventory::AudioTag& a : audio)
+            if (a.tag == details->dwFormatTag)
+                found = &a;
+        if (found)
+            index = static_cast<DWORD>(found - audio.data());
+    } else {
+        return MMSYSERR_INVALFLAG;
+    }
+    const CodecInventory::Decoder* decoder = found ? DecoderNamed(found->decoder) : nullptr;
+    if (!decoder)
+        return ACMERR_NOTPOSSIBLE;
+
+    details->dwFormatTagIndex = index;
+    details->dwFormatTag = found->tag;
+    details->cbFormatSize = sizeof(WAVEFORMATEX);
+    details->fdwSupport = acmSupportCodec;
+    details->cFormats = 0; // formats are described on demand, not listed
+    CopyText(details->szFormatTag, decoder->longName.c_str());
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT InventoryCodecBackend::acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails)
+{
+    if (fdwDetails != ACM_FORMATDETAILSF_FORMAT)
+        return MMSYSERR_INVALFLAG;
+    if (!details || details->cbStruct < sizeof(ACMFORMATDETAILSA) || !details->pwfx
+        || details->cbwfx < waveFormatSize)
+        return MMSYSERR_INVALPARAM;
+    if (had && had != TheDriverHandle())
+        return MMSYSERR_INVALHANDLE;
+
+    // Read no more than the caller says the format holds.
+    WAVEFORMATEX wf{};
+    std::memcpy(&wf, details->pwfx, details->cbwfx < sizeof wf ? details->cbwfx : sizeof wf);
+    if (wf.wFormatTag != details->dwFormatTag)
+        return MMSYSERR_INVALPARAM;
+    bool known = false;
+    for (const CodecInventory::AudioTag& a : inventory_->audioTags)
+        known = known || a.tag == wf.wFormatTag;
+    if (!known || !CanDecode(wf))
+        return ACMERR_NOTPOSSIBLE;
+    details->fdwSupport = acmSupportCodec;
+    DescribeFormat(wf, details->szFormat);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT InventoryCodecBackend::acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR dwInstance, DWORD)
+{
+    if (!fnCallback)
+        return MMSYSERR_INVALPARAM;
+    fnCallback(TheDriverId(), dwInstance, acmSupportCodec);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT InventoryCodecBackend::acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA* details, DWORD fdwDetails)
+{
+    if (!details || details->cbStruct < sizeof(ACMDRIVERDETAILSA) || fdwDetails != 0)
+        return MMSYSERR_INVALPARAM;
+    if (hadid != TheDriverId())
+        return MMSYSERR_INVALHANDLE;
+
+    const CodecInventory& inv = *inventory_;
+    const DWORD cbStruct = details->cbStruct;
+    *details = ACMDRIVERDETAILSA{};
+    details->cbStruct = cbStruct;
+    details->fccType = mmioFOURCC('a', 'u', 'd', 'c');
+    details->vdwACM = inv.version;
+    details->vdwDriver = inv.version;
+    details->fdwSupport = acmSupportCodec;
+    details->cFormatTags = static_cast<DWORD>(inv.audioTags.size());
+    CopyText(details->szShortName, "FFmpeg");
+    std::snprintf(details->szLongName, sizeof details->szLongName, "FFmpeg %s (%s)", inv.ffmpegVersion.c_str(),
+                  inv.driverFile.c_str());
+    CopyText(details->szCopyright, "Copyright (c) the FFmpeg developers");
+    CopyText(details->szLicensing, inv.license.c_str());
+    CopyText(details->szFeatures, "Decodes the audio format tags of the WAVE format.");
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT InventoryCodecBackend::acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen)
+{
+    if (!phad || fdwOpen != 0)
+        return MMSYSERR_INVALPARAM;
+    if (hadid != TheDriverId())
+        return MMSYSERR_INVALHANDLE;
+    *phad = TheDriverHandle();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT InventoryCodecBackend::acmDriverClose(HACMDRIVER had, DWORD)
+{
+    return had == TheDriverHandle() ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+std::string InventoryCodecBackend::SystemDirectory() const
+{
+    return inventory_->directory;
+}
+
+std::optional<DriverVersionStrings> InventoryCodecBackend::DriverVersion(std::string_view path) const
+{
+    const std::string prefix = inventory_->directory + "/";
+    if (path.size() <= prefix.size() || path.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    std::string_view name = path.substr(prefix.size());
+    name = name.substr(0, name.find('\0')); // the name as a C string
+    const CodecInventory::Decoder* decoder = DecoderNamed(name);
+    if (!decoder || !decoder->video)
+        return std::nullopt;
+    DriverVersionStrings strings;
+    strings.tables = {{"040904B0",
+                       {{"CompanyName", "FFmpeg"},
+                        {"FileDescription", decoder->longName},
+                        {"FileVersion", inventory_->versionText},
+                        {"InternalName", decoder->name}}}};
+    strings.translations = {{0x0409, 0x04B0}}; // U.S. English, Unicode
+    return strings;
+}
