@@ -32,8 +32,18 @@ void ReadAhead::LockSoon(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
-ReadAhead::ReadAhead(std::size_t threads, std::size_t window, Readers start)
-    : threads_(std::max<std::size_t>(threads, 1)), window_(std::max(window, threads_))
+ReaderBudget ReadersForFreeDescriptors(std::size_t wanted)
+{
+    const std::size_t budget = FreeDescriptors() / 2;
+    wanted = std::max<std::size_t>(wanted, 1);
+    if (budget >= wanted * FileStartReader::maxDescriptors)
+        return {wanted, FileStartReader::maxDescriptors - 1};
+    return {std::clamp<std::size_t>(budget / 2, 1, wanted), 1};
+}
+
+ReadAhead::ReadAhead(std::size_t threads, std::size_t window, Readers start, std::size_t heldDirectories)
+    : threads_(std::max<std::size_t>(threads, 1)), window_(std::max(window, threads_)),
+      heldDirectories_(heldDirectories), takerReader_(heldDirectories)
 {
     readers_.reserve(threads_);
     const std::lock_guard lock(mutex_);
@@ -116,7 +126,7 @@ void ReadAhead::Close()
 
 void ReadAhead::ReaderLoop()
 {
-    FileStartReader reader;
+    FileStartReader reader(heldDirectories_);
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idleReaders_;

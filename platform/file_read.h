@@ -78,15 +78,16 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
 // fails with fileReadTooManyOpen only when none comes free for seconds.
 class FileStartReader {
 public:
-    FileStartReader() = default;
+    // Holds up to heldDirectories directories (at least one).
+    explicit FileStartReader(std::size_t heldDirectories = maxDescriptors - 1) : heldDirectories_(heldDirectories) {}
     ~FileStartReader();
     FileStartReader(const FileStartReader&) = delete;
     FileStartReader& operator=(const FileStartReader&) = delete;
 
     FileStart Read(const std::string& path, const ListedFile& listed, std::uint8_t* buffer, std::size_t capacity);
 
-    // Descriptors a reader holds at most while reading: its directories and
-    // the file.
+    // Descriptors a reader holds at most while reading, with the default
+    // directories held: those and the file.
     static constexpr std::size_t maxDescriptors = 5;
 
 private:
@@ -97,6 +98,7 @@ private:
     };
     FileStart ReadOnce(const std::string& path, const ListedFile& listed, std::uint8_t* buffer, std::size_t capacity);
     void GiveBack();
+    std::size_t heldDirectories_;
     std::vector<HeldDirectory> held_; // the most recently used first
 };
 

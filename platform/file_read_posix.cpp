@@ -149,8 +149,6 @@ FileStart ReadName(int dirFd, const char* name, std::uint8_t* buffer, std::size_
                                            : ReadLookingFirst(dirFd, name, buffer, capacity);
 }
 
-constexpr std::size_t heldDirectories = FileStartReader::maxDescriptors - 1;
-
 } // namespace
 
 FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capacity, ListedAs listed)
@@ -219,7 +217,7 @@ FileStart FileStartReader::ReadOnce(const std::string& path, const ListedFile& l
             close(handle);
             return Failed(fileReadChanged);
         }
-        if (held_.size() == heldDirectories) {
+        if (held_.size() >= std::max<std::size_t>(heldDirectories_, 1)) {
             close(held_.back().handle);
             held_.pop_back();
         }
