@@ -128,11 +128,14 @@ void ReadAhead::ReaderLoop()
 {
     FileStartReader reader(heldDirectories_);
     std::unique_lock lock(mutex_);
+    const auto hasWork = [&] { return stopping_ || (nextToRead_ < entries_.size() && nextToRead_ < window_); };
     for (;;) {
+        // An idle reader holds no directory: one that waits for a
+        // descriptor may need it.
+        if (!hasWork())
+            reader.Release();
         ++idleReaders_;
-        work_.wait(lock, [&] {
-            return stopping_ || (nextToRead_ < entries_.size() && nextToRead_ < window_);
-        });
+        work_.wait(lock, hasWork);
         --idleReaders_;
         if (stopping_)
             return;
@@ -205,6 +208,7 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         if (!allReaders_ && slowReadsInARow_ >= slowReadsToStartReaders && !stopping_) {
             StartReaders(threads_);
             work_.notify_all();
+            takerReader_.Release(); // it reads no more
         }
     }
 }

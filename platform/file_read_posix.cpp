@@ -2,6 +2,7 @@
 #include "file_read_errno.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -143,6 +144,9 @@ FileStart ReadListedFile(int dirFd, const char* name, std::uint8_t* buffer, std:
     return ReadOpened(fd, st, buffer, capacity);
 }
 
+// Reads that found no descriptor free, in the whole process.
+std::atomic<unsigned> descriptorShortages = 0;
+
 FileStart ReadName(int dirFd, const char* name, std::uint8_t* buffer, std::size_t capacity, ListedAs listed)
 {
     return listed == ListedAs::RegularFile ? ReadListedFile(dirFd, name, buffer, capacity)
@@ -163,10 +167,10 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
 
 FileStartReader::~FileStartReader()
 {
-    GiveBack();
+    Release();
 }
 
-void FileStartReader::GiveBack()
+void FileStartReader::Release()
 {
     for (const HeldDirectory& directory : held_)
         close(directory.handle);
@@ -178,10 +182,16 @@ FileStart FileStartReader::Read(const std::string& path, const ListedFile& liste
 {
     DescriptorWait wait;
     for (;;) {
+        const unsigned shortages = descriptorShortages.load(std::memory_order_relaxed);
+        if (shortages != shortagesSeen_) {
+            shortagesSeen_ = shortages;
+            Release();
+        }
         const FileStart file = ReadOnce(path, listed, buffer, capacity);
         if (file.error != fileReadTooManyOpen)
             return file;
-        GiveBack();
+        shortagesSeen_ = descriptorShortages.fetch_add(1, std::memory_order_relaxed) + 1;
+        Release();
         if (!wait.Wait())
             return file;
     }

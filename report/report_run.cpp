@@ -256,6 +256,7 @@ int RunFileReport(const ReportOptions& options)
         const ListedPath& file = paths[early.size()];
         readAndPrepare(early.emplace_back(), file);
     }
+    reader.Release(); // the readers below may want its directories
 
     // Reader threads fetch the files' first bytes ahead, at most `window`
     // files in flight; the analysis and the output stay here, in row order.
