@@ -32,8 +32,18 @@ void ReadAhead::LockSoon(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
-ReadAhead::ReadAhead(std::size_t threads, std::size_t window, Readers start)
-    : threads_(std::max<std::size_t>(threads, 1)), window_(std::max(window, threads_))
+ReaderBudget ReadersForFreeDescriptors(std::size_t wanted)
+{
+    const std::size_t budget = FreeDescriptors() / 2;
+    wanted = std::max<std::size_t>(wanted, 1);
+    if (budget >= wanted * FileStartReader::maxDescriptors)
+        return {wanted, FileStartReader::maxDescriptors - 1};
+    return {std::clamp<std::size_t>(budget / 2, 1, wanted), 1};
+}
+
+ReadAhead::ReadAhead(std::size_t threads, std::size_t window, Readers start, std::size_t heldDirectories)
+    : threads_(std::max<std::size_t>(threads, 1)), window_(std::max(window, threads_)),
+      heldDirectories_(heldDirectories), takerReader_(heldDirectories)
 {
     readers_.reserve(threads_);
     const std::lock_guard lock(mutex_);
@@ -116,13 +126,16 @@ void ReadAhead::Close()
 
 void ReadAhead::ReaderLoop()
 {
-    FileStartReader reader;
+    FileStartReader reader(heldDirectories_);
     std::unique_lock lock(mutex_);
+    const auto hasWork = [&] { return stopping_ || (nextToRead_ < entries_.size() && nextToRead_ < window_); };
     for (;;) {
+        // An idle reader holds no directory: one that waits for a
+        // descriptor may need it.
+        if (!hasWork())
+            reader.Release();
         ++idleReaders_;
-        work_.wait(lock, [&] {
-            return stopping_ || (nextToRead_ < entries_.size() && nextToRead_ < window_);
-        });
+        work_.wait(lock, hasWork);
         --idleReaders_;
         if (stopping_)
             return;
@@ -195,6 +208,7 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         if (!allReaders_ && slowReadsInARow_ >= slowReadsToStartReaders && !stopping_) {
             StartReaders(threads_);
             work_.notify_all();
+            takerReader_.Release(); // it reads no more
         }
     }
 }

@@ -48,6 +48,16 @@ struct FileRead {
     }
 };
 
+// How many readers fit half the descriptors free now, at most wanted: each
+// holding four directories while there is room for that, else one (two
+// descriptors a reader), so that a low limit of open files costs few
+// readers.
+struct ReaderBudget {
+    std::size_t readers = 1;
+    std::size_t heldDirectories = 1;
+};
+ReaderBudget ReadersForFreeDescriptors(std::size_t wanted);
+
 class ReadAhead {
 public:
     // When the reader threads start to read. Reading from the page cache
@@ -58,8 +68,10 @@ public:
     // to be slow (a cold disk, a network share). AtOnce starts them all.
     enum class Readers { WhenReadsAreSlow, OneAtFirst, AtOnce };
 
-    // Up to threads >= 1 reader threads; window >= threads.
-    ReadAhead(std::size_t threads, std::size_t window, Readers start = Readers::WhenReadsAreSlow);
+    // Up to threads >= 1 reader threads; window >= threads. Each reader
+    // holds up to heldDirectories directories open (FileStartReader).
+    ReadAhead(std::size_t threads, std::size_t window, Readers start = Readers::WhenReadsAreSlow,
+              std::size_t heldDirectories = FileStartReader::maxDescriptors - 1);
     // Stops and joins the readers (see Stop).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -129,6 +141,7 @@ private:
 
     const std::size_t threads_;
     const std::size_t window_;
+    const std::size_t heldDirectories_;
     std::mutex mutex_;
     std::condition_variable work_;  // readers: a path to read, or stop
     std::condition_variable done_;  // the taker: a read done, a path pushed or closed

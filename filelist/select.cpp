@@ -36,8 +36,11 @@ public:
     static constexpr std::size_t inFlight = 64;
     static constexpr std::size_t walkLead = 256; // paths listed ahead of the scan, at most
 
-    ScanReadAhead(std::string dir, bool recurse)
-        : ahead_(Readers(), inFlight), walk_([this, dir = std::move(dir), recurse] {
+    // The readers fit half the descriptors free now: the window's own and
+    // the two walks' have the other half.
+    ScanReadAhead(std::string dir, bool recurse, ReaderBudget budget = ReadersForFreeDescriptors(maxReaders))
+        : ahead_(budget.readers, inFlight, ReadAhead::Readers::WhenReadsAreSlow, budget.heldDirectories),
+          walk_([this, dir = std::move(dir), recurse] {
               ScanDirectoryWith(dir, recurse, [this](const std::string& path, const ListedFile& listed) {
                   ahead_.Push(path, listed, walkLead);
               });
@@ -56,13 +59,6 @@ public:
     std::optional<FileRead> Take(const std::string& path) { return ahead_.TakeIfAhead(path, walkLead); }
 
 private:
-    // As many as half the descriptors free now hold, the window's own and
-    // the two walks' left to the other half.
-    static std::size_t Readers()
-    {
-        return std::clamp<std::size_t>(FreeDescriptors() / 2 / FileStartReader::maxDescriptors, 1, maxReaders);
-    }
-
     ReadAhead ahead_;
     std::thread walk_;
 };

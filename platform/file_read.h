@@ -76,17 +76,22 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
 // Running out of descriptors is no file's fault: the reader then gives its
 // directories back and tries again, waiting a moment between tries, and
 // fails with fileReadTooManyOpen only when none comes free for seconds.
+// Every other reader gives its directories back too, before its next read,
+// so that busy readers do not keep them from one that waits.
 class FileStartReader {
 public:
-    FileStartReader() = default;
+    // Holds up to heldDirectories directories (at least one).
+    explicit FileStartReader(std::size_t heldDirectories = maxDescriptors - 1) : heldDirectories_(heldDirectories) {}
     ~FileStartReader();
     FileStartReader(const FileStartReader&) = delete;
     FileStartReader& operator=(const FileStartReader&) = delete;
 
     FileStart Read(const std::string& path, const ListedFile& listed, std::uint8_t* buffer, std::size_t capacity);
+    // Closes the directories held, as a reader with nothing to read does.
+    void Release();
 
-    // Descriptors a reader holds at most while reading: its directories and
-    // the file.
+    // Descriptors a reader holds at most while reading, with the default
+    // directories held: those and the file.
     static constexpr std::size_t maxDescriptors = 5;
 
 private:
@@ -96,8 +101,9 @@ private:
         int handle;
     };
     FileStart ReadOnce(const std::string& path, const ListedFile& listed, std::uint8_t* buffer, std::size_t capacity);
-    void GiveBack();
+    std::size_t heldDirectories_;
     std::vector<HeldDirectory> held_; // the most recently used first
+    unsigned shortagesSeen_ = 0;      // of the process's count of reads short of descriptors
 };
 
 // Open files. The soft limit of open files is raised to the hard one, once

@@ -2,6 +2,7 @@
 #include "file_read_errno.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -143,13 +144,14 @@ FileStart ReadListedFile(int dirFd, const char* name, std::uint8_t* buffer, std:
     return ReadOpened(fd, st, buffer, capacity);
 }
 
+// Reads that found no descriptor free, in the whole process.
+std::atomic<unsigned> descriptorShortages = 0;
+
 FileStart ReadName(int dirFd, const char* name, std::uint8_t* buffer, std::size_t capacity, ListedAs listed)
 {
     return listed == ListedAs::RegularFile ? ReadListedFile(dirFd, name, buffer, capacity)
                                            : ReadLookingFirst(dirFd, name, buffer, capacity);
 }
-
-constexpr std::size_t heldDirectories = FileStartReader::maxDescriptors - 1;
 
 } // namespace
 
@@ -165,10 +167,10 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
 
 FileStartReader::~FileStartReader()
 {
-    GiveBack();
+    Release();
 }
 
-void FileStartReader::GiveBack()
+void FileStartReader::Release()
 {
     for (const HeldDirectory& directory : held_)
         close(directory.handle);
@@ -180,10 +182,16 @@ FileStart FileStartReader::Read(const std::string& path, const ListedFile& liste
 {
     DescriptorWait wait;
     for (;;) {
+        const unsigned shortages = descriptorShortages.load(std::memory_order_relaxed);
+        if (shortages != shortagesSeen_) {
+            shortagesSeen_ = shortages;
+            Release();
+        }
         const FileStart file = ReadOnce(path, listed, buffer, capacity);
         if (file.error != fileReadTooManyOpen)
             return file;
-        GiveBack();
+        shortagesSeen_ = descriptorShortages.fetch_add(1, std::memory_order_relaxed) + 1;
+        Release();
         if (!wait.Wait())
             return file;
     }
@@ -219,7 +227,7 @@ FileStart FileStartReader::ReadOnce(const std::string& path, const ListedFile& l
             close(handle);
             return Failed(fileReadChanged);
         }
-        if (held_.size() == heldDirectories) {
+        if (held_.size() >= std::max<std::size_t>(heldDirectories_, 1)) {
             close(held_.back().handle);
             held_.pop_back();
         }

@@ -80,14 +80,6 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, CollationSort
     return sorted;
 }
 
-// Readers for --jobs: as many as half the descriptors free now hold, at
-// least one, at most jobs.
-std::size_t ReaderThreads(int jobs)
-{
-    const std::size_t fit = FreeDescriptors() / 2 / FileStartReader::maxDescriptors;
-    return std::clamp<std::size_t>(fit, 1, static_cast<std::size_t>(jobs));
-}
-
 // Binds the message boxes to standard error for as long as it lives. The
 // messages of a file are held with its row and shown when the row is
 // written, so that standard error keeps the rows' order even for files read
@@ -264,6 +256,7 @@ int RunFileReport(const ReportOptions& options)
         const ListedPath& file = paths[early.size()];
         readAndPrepare(early.emplace_back(), file);
     }
+    reader.Release(); // the readers below may want its directories
 
     // Reader threads fetch the files' first bytes ahead, at most `window`
     // files in flight; the analysis and the output stay here, in row order.
@@ -272,11 +265,11 @@ int RunFileReport(const ReportOptions& options)
     // readers than half the free descriptors hold: a reader that ran out
     // would wait for the others.
     std::optional<ReadAhead> ahead;
-    const std::size_t jobs = ReaderThreads(options.jobs);
-    const std::size_t window = jobs * 4;
+    const ReaderBudget budget = ReadersForFreeDescriptors(static_cast<std::size_t>(options.jobs));
+    const std::size_t window = budget.readers * 4;
     std::size_t pushed = early.size();
-    if (jobs > 1 && paths.size() - early.size() > 1)
-        ahead.emplace(jobs, window, ReadAhead::Readers::OneAtFirst);
+    if (budget.readers > 1 && paths.size() - early.size() > 1)
+        ahead.emplace(budget.readers, window, ReadAhead::Readers::OneAtFirst, budget.heldDirectories);
 
     int writeError = 0;
     CodecLibraries codecs(messages);

@@ -717,8 +717,10 @@ TEST_F(ReportTest, aLowLimitOfOpenFilesGivesTheSameReportAsNoLimit)
         limitedArgs.insert(limitedArgs.end(), args.begin(), args.end());
         const ReportRun limited = runReport(limitedArgs, {}, std::nullopt, ChildSetup{c.limit, {}});
         EXPECT_EQ(limited.status, 0);
-        EXPECT_EQ(limited.err, "");
-        EXPECT_EQ(limited.out, unlimited.out);
+        EXPECT_EQ(limited.err.substr(0, 500), "");
+        EXPECT_EQ(std::count(limited.out.begin(), limited.out.end(), '\n'),
+                  std::count(unlimited.out.begin(), unlimited.out.end(), '\n'));
+        EXPECT_TRUE(limited.out == unlimited.out) << "the rows differ";
     }
 }
 

@@ -105,6 +105,8 @@ FileStart FileStartReader::Read(const std::string& path, const ListedFile& liste
     return ReadFileStart(path.c_str(), buffer, capacity, listed.as);
 }
 
+void FileStartReader::Release() {}
+
 // The C run time's own table of open files is what runs short here, and it
 // holds far more than the readers ask for.
 void RaiseOpenFilesLimit() {}
