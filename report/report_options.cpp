@@ -20,7 +20,7 @@ const char* const reportUsageText =
     "  -r, --recursive       also scan the subdirectories of each directory\n"
     "  -v, --verbose         add the video and audio details lines (table format)\n"
     "  -f, --format FORMAT   table (default), csv or json\n"
-    "  -j, --jobs N          read up to N files at once (1 to 256, default 16); the\n"
+    "  -j, --jobs N          read up to N files at once (1 to 256, default 64); the\n"
     "                        output is the same for every N\n"
     "      --video-codecs    list the installed video codecs\n"
     "      --audio-codecs    list the installed audio codecs\n"

@@ -9,7 +9,7 @@ enum class ReportKind { Files, VideoCodecs, AudioCodecs };
 
 // Reader threads by default: measured best on cold disks and network shares,
 // and no slower on a warm cache.
-inline constexpr int defaultReportJobs = 16;
+inline constexpr int defaultReportJobs = 64;
 inline constexpr int maxReportJobs = 256;
 
 struct ReportOptions {
