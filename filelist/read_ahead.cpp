@@ -130,9 +130,10 @@ void ReadAhead::ReaderLoop()
     std::unique_lock lock(mutex_);
     const auto hasWork = [&] { return stopping_ || (nextToRead_ < entries_.size() && nextToRead_ < window_); };
     for (;;) {
-        // An idle reader holds no directory: one that waits for a
-        // descriptor may need it.
-        if (!hasWork())
+        // Once descriptors ran short, an idle reader holds no directory: one
+        // that waits for a descriptor may need it. (Reopening them after
+        // each pause costs time otherwise.)
+        if (!hasWork() && DescriptorsRanShort())
             reader.Release();
         ++idleReaders_;
         work_.wait(lock, hasWork);

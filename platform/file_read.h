@@ -111,6 +111,8 @@ private:
 // the process may open now (on Windows, a number that never runs short).
 void RaiseOpenFilesLimit();
 std::size_t FreeDescriptors();
+// Whether a FileStartReader of this process has run short of descriptors.
+bool DescriptorsRanShort();
 
 // Waits after an open failed for want of descriptors, a little longer each
 // time (other threads give theirs back meanwhile): false once it has waited

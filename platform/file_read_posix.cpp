@@ -270,3 +270,8 @@ std::size_t FreeDescriptors()
     const rlim_t available = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
     return static_cast<std::size_t>(std::min<rlim_t>(available, 1 << 20));
 }
+
+bool DescriptorsRanShort()
+{
+    return descriptorShortages.load(std::memory_order_relaxed) != 0;
+}

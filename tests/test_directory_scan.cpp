@@ -272,13 +272,28 @@ TEST_F(DirectoryScanTest, directoriesThatCannotBeOpenedAreToldAndTheRestIsScanne
     {
         const int held = open("/", O_RDONLY | O_CLOEXEC); // the lowest free
         ASSERT_GE(held, 0);
-        DescriptorLimit limit(static_cast<rlim_t>(held) + 2); // one more: the named directory alone
-        ASSERT_TRUE(limit.applied());
-        std::thread holder([held] {
+        // The thread starts and ends while the limit is not lowered: under
+        // the sanitizers, starting or ending one is short of descriptors
+        // itself.
+        std::atomic<int> step{0}; // 1: limit lowered, 2: held closed, 3: limit back
+        std::thread holder([held, &step] {
+            while (step != 1)
+                std::this_thread::yield();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             close(held);
+            step = 2;
+            while (step != 3)
+                std::this_thread::yield();
         });
+        std::optional<DescriptorLimit> limit;
+        limit.emplace(static_cast<rlim_t>(held) + 2); // one more: the named directory alone
+        EXPECT_TRUE(limit->applied());
+        step = 1;
         ScanDirectoryWith(dir(), true, [&](const std::string& path) { added.push_back(path); }, onError);
+        while (step != 2)
+            std::this_thread::yield();
+        limit.reset();
+        step = 3;
         holder.join();
     }
     EXPECT_EQ(added, (std::vector<std::string>{dir() + "a.avi", dir() + "sub/b.avi"}));

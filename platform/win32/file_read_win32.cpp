@@ -107,6 +107,11 @@ FileStart FileStartReader::Read(const std::string& path, const ListedFile& liste
 
 void FileStartReader::Release() {}
 
+bool DescriptorsRanShort()
+{
+    return false;
+}
+
 // The C run time's own table of open files is what runs short here, and it
 // holds far more than the readers ask for.
 void RaiseOpenFilesLimit() {}
