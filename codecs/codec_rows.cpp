@@ -16,6 +16,8 @@ constexpr std::size_t nameRoom = 52;
 constexpr std::size_t versionRoom = 20;
 constexpr std::size_t companyRoom = 200;
 
+constexpr const char* driverFileMissing = "Driver file missing";
+
 // Cuts UTF-8 text to the leading characters that fit `room` bytes with the zero.
 std::string Fit(std::string text, std::size_t room)
 {
@@ -80,7 +82,9 @@ CodecRow BuildVideoRow(const ICINFO& info)
     const std::string driverFile = WideToAnsi(info.szDriver, std::size(info.szDriver));
     const DriverVersionInfo version = ReadDriverVersionInfo(driverFile);
     row.name = Fit(version.fileDescription.value_or(LookupVideoCodecName(row.id.c_str())), nameRoom);
-    row.version = Fit(version.fileVersion.value_or(""), versionRoom);
+    // A compressor without its driver file is listed, but files that need it read "not supported".
+    row.version = Fit(CodecDriverFileFound(driverFile) ? version.fileVersion.value_or("") : driverFileMissing,
+                      versionRoom);
     row.company = Fit(version.companyName.value_or("No Version Info available") + " ("
                           + Fit(driverFile, driverFileRoom) + ")",
                       companyRoom);

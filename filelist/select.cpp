@@ -1,6 +1,7 @@
 #include "select.h"
 
 #include "add_avi_file.h"
+#include "codec_answer_cache.h"
 #include "directory_scan.h"
 #include "message_box.h"
 #include "read_ahead.h"
@@ -152,6 +153,8 @@ void TForm1::Button1Click(QObject* /*Sender*/)
 
     BusySelection selection(this);
     busy = &selection;
+    // Each distinct codec question of the selection goes to the managers once.
+    const ScopedCodecAnswers answers;
     struct Done {
         ~Done() { busy = nullptr; }
     } done;

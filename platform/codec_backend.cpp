@@ -78,6 +78,11 @@ CodecBackend* GetCodecBackend() { return backend; }
 
 bool CodecBackendLoading() { return backend && backend->Loading(); }
 
+bool CodecDriverFileFound(std::string_view driverFile)
+{
+    return backend && backend->DriverFileFound(driverFile);
+}
+
 UINT GetSystemDirectoryA(char* buffer, UINT size)
 {
     if (!backend)

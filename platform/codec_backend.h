@@ -44,6 +44,12 @@ public:
     // The directory that holds the driver files named by ICInfo's szDriver.
     virtual std::string SystemDirectory() const = 0;
 
+    // Whether the driver file that ICInfo's szDriver names is where the
+    // platform would load it from, looked up without loading it. A
+    // compressor whose driver file is missing cannot be opened: it is not
+    // installed. A backend whose drivers are not files finds them all.
+    virtual bool DriverFileFound(std::string_view /*driverFile*/) const { return true; }
+
     // The version information of a driver the backend provides itself, asked
     // for by the path the version functions were given (the system directory,
     // a slash and the driver name). Nothing for any other path: that one is
@@ -78,6 +84,9 @@ public:
 private:
     CodecBackend* previous_;
 };
+
+// The backend's DriverFileFound; false when no backend is set.
+bool CodecDriverFileFound(std::string_view driverFile);
 
 // Wide texts of the codec records (ICINFO's szDriver, ...) are UTF-16; the
 // program's 8-bit texts are UTF-8.

@@ -1,5 +1,6 @@
 #include "fake_codec_backend.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -276,4 +277,9 @@ std::optional<DriverVersionStrings> FakeCodecBackend::DriverVersion(std::string_
             return strings;
     }
     return std::nullopt;
+}
+
+bool FakeCodecBackend::DriverFileFound(std::string_view driverFile) const
+{
+    return std::find(missingDriverFiles.begin(), missingDriverFiles.end(), driverFile) == missingDriverFiles.end();
 }

@@ -108,6 +108,8 @@ public:
     // Drivers that are no files: their version information, by driver name
     // (asked for as systemDirectory, a slash and the name).
     std::vector<std::pair<std::string, DriverVersionStrings>> driverVersions;
+    // Driver files that DriverFileFound does not find; it finds every other.
+    std::vector<std::string> missingDriverFiles;
 
     std::vector<FakeCodecCall> calls;
 
@@ -125,6 +127,7 @@ public:
     MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
     std::string SystemDirectory() const override { return systemDirectory; }
     std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override;
+    bool DriverFileFound(std::string_view driverFile) const override;
 
 private:
     std::vector<int> openCounts_; // per driver index

@@ -72,6 +72,18 @@ TEST_F(VideoRowTest, cellsComeFromTheDriversVersionInformationOrFallBack)
     }
 }
 
+TEST_F(VideoRowTest, compressorWhoseDriverFileIsMissingSaysSoInItsVersion)
+{
+    Install("withinfo.dll", {{"FileDescription", u"Described codec"}, {"FileVersion", u"2.1.0"}, {"CompanyName", u"Maker"}});
+    fake.missingDriverFiles = {"withinfo.dll", "missing.dll"};
+    for (const char* driver : {"withinfo.dll", "missing.dll"}) {
+        const CodecRow row = BuildVideoRow(Compressor(mmioFOURCC('X', 'V', 'I', 'D'), driver));
+        EXPECT_EQ(row.version, "Driver file missing") << driver;
+    }
+    fake.missingDriverFiles.clear();
+    EXPECT_EQ(BuildVideoRow(Compressor(mmioFOURCC('X', 'V', 'I', 'D'), "withinfo.dll")).version, "2.1.0");
+}
+
 TEST_F(VideoRowTest, longTextsAreCutToTheirCellsWholeCharacters)
 {
     const std::string longDriver = std::string(60, 'd') + ".dll";

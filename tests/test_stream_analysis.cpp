@@ -193,6 +193,19 @@ TEST_F(StreamAnalysis, managersAreAskedOnceEachInOrderWithTheRecordsTheyRelyOn)
     EXPECT_STREQ(info.videoDriverFile, "");
 }
 
+// A compressor registered with a driver file that is not there cannot be
+// opened: the file reads as needing a codec that is not installed.
+TEST_F(StreamAnalysis, compressorWhoseDriverFileIsMissingIsNotInstalled)
+{
+    fake.missingDriverFiles = {"xvidvfw.dll"};
+    ASSERT_EQ(Analyse(riff::typicalAvi("XVID", mp3)), 0);
+    EXPECT_EQ(info.videoSupported, 0);
+    EXPECT_STREQ(info.videoDriverFile, "");
+    EXPECT_STREQ(info.videoCodecName, "XVID");
+    EXPECT_EQ(Ops(fake), (std::vector<FakeCodecOp>{FakeCodecOp::ICInfo, FakeCodecOp::FormatTagDetails,
+                                                   FakeCodecOp::FormatDetails}));
+}
+
 struct ManagerCase {
     const char* name;
     WORD tag;

@@ -239,6 +239,35 @@ private slots:
         QCOMPARE(rowsAtEachBox[1], 3);
     }
 
+    // The installed codecs do not change during a selection: each distinct
+    // question goes to the managers once per selection, and every row gets
+    // the answer it would get by asking.
+    void scanAsksTheCodecManagersOncePerSelectionForEachDistinctQuestion()
+    {
+        riff::TempDir dir;
+        for (const char* name : {"a.avi", "b.avi", "c.avi"})
+            dir.write(name, riff::typicalAvi(kXvid, kMp3));
+        const auto other = P(dir.write("d.avi", riff::typicalAvi(kCvid, kWma)));
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        const auto icInfoCalls = [&] {
+            return std::count_if(fake_.calls.begin(), fake_.calls.end(),
+                                 [](const FakeCodecCall& call) { return call.op == FakeCodecOp::ICInfo; });
+        };
+
+        for (int selection = 1; selection <= 2; ++selection) {
+            PressSelect(*form, dialog, other, true);
+            QCOMPARE(form->LV->count(), 4);
+            QCOMPARE(static_cast<int>(icInfoCalls()), 2 * selection); // XVID and CVID, asked again by the next selection
+            QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{P(dir.path() / "a.avi"), VideoName(kXvid),
+                                                                   "MPEG Layer-3"}));
+            QCOMPARE(form->LV->item(2)->imageIndex(), form->LV->item(0)->imageIndex());
+        }
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(GetCodecBackend(), &fake_);
+    }
+
     // The scan reads files ahead of their turn. A file replaced meanwhile
     // gets the row of one of its two states: the old one (codecs, icon, no
     // warning) or the new one (other codecs, shorter than its header says,

@@ -4,6 +4,7 @@
 #include "windows_bridge.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +147,12 @@ std::string Win32CodecBackend::SystemDirectory() const
     if (length == 0 || length >= buffer.size())
         return {};
     return std::string(buffer.data(), length);
+}
+
+bool Win32CodecBackend::DriverFileFound(std::string_view driverFile) const
+{
+    // A compressor installed as a function in a program has no driver file.
+    return driverFile.empty() || win32::DriverFileFound(std::string(driverFile).c_str());
 }
 
 std::unique_ptr<CodecBackend> MakeSystemCodecBackend()

@@ -16,4 +16,8 @@ public:
     MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
     // The platform's system directory.
     std::string SystemDirectory() const override;
+    // Looked for where the platform loads a driver from (SearchPathW: the
+    // program's folder, the current one, the system and Windows folders,
+    // PATH), without loading it.
+    bool DriverFileFound(std::string_view driverFile) const override;
 };

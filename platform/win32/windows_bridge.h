@@ -28,6 +28,10 @@ struct CompressorInfo { // ICINFO
 // ICInfo; the record is filled only on success.
 bool CompressorInfoFor(std::uint32_t type, std::uint32_t handler, CompressorInfo& info);
 
+// SearchPathW: whether a file of that name (or path) is where the platform
+// would load a driver from. Nothing is loaded.
+bool DriverFileFound(const char* name);
+
 // ---- Audio compression manager (msacm32) ----
 // Results are the manager's MMRESULT codes; handles are passed through as is.
 

@@ -264,6 +264,30 @@ TEST_F(PlatformServices, listingGivesThePlatformsAttributesAndTheMaskLeavesHidde
     win32test::SetAttributes((d + "readonly.avi").c_str(), win32test::normal); // so that it can be removed
 }
 
+// A compressor registered with a driver file that is nowhere the platform
+// loads drivers from is not installed; the inventory lists it and says why.
+TEST_F(PlatformServices, compressorWhoseDriverFileIsMissingIsNotInstalled)
+{
+    const win32test::CompressorEntry entry("xvid", "missing.dll");
+    ASSERT_TRUE(entry.set());
+    ICINFO compressor{};
+    ASSERT_NE(ICInfo(ICTYPE_VIDEO, mmioFOURCC('x', 'v', 'i', 'd'), &compressor), 0); // the manager lists it
+    EXPECT_EQ(WideToAnsi(compressor.szDriver, std::size(compressor.szDriver)), "missing.dll");
+
+    WriteFile(Dir() + "xvid.avi", riff::typicalAvi("xvid", pcm));
+    ASSERT_EQ(AnalyseAviFile((Dir() + "xvid.avi").c_str()), 0) << lastErrorText;
+    EXPECT_EQ(info.videoSupported, 0);
+    EXPECT_STREQ(info.videoDriverFile, "");
+
+    const std::vector<CodecRow> rows = ListVideoCodecs(lstrcmpA);
+    const auto xvid = std::find_if(rows.begin(), rows.end(), [](const CodecRow& row) { return row.id == "xvid"; });
+    ASSERT_NE(xvid, rows.end());
+    EXPECT_EQ(xvid->version, "Driver file missing");
+    const auto cvid = std::find_if(rows.begin(), rows.end(), [](const CodecRow& row) { return row.id == "cvid"; });
+    ASSERT_NE(cvid, rows.end());
+    EXPECT_EQ(cvid->version, ""); // Wine's own driver file is there, without version information
+}
+
 TEST_F(PlatformServices, utf8NamesAreListedAndOpened)
 {
     const std::string name = "\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE.avi"; // "видео.avi"
