@@ -24,7 +24,8 @@ endif()
 
 # kinotell_program(target): what every program needs on Windows. The
 # manifest makes the active code page UTF-8, so that the program's 8-bit
-# texts (paths, names from the platform's A functions) are UTF-8 there too.
+# texts (paths, names from the platform's A functions) are UTF-8 there too,
+# and declares the program long-path aware.
 if(WIN32)
   set(_manifest ${PROJECT_SOURCE_DIR}/platform/win32/utf8_code_page.manifest)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/utf8_code_page.rc

@@ -105,8 +105,7 @@ private:
         ffblk block;
         for (int done = findfirstin(level.handle.get(), level.dir.size(), "*.*", &block, FA_DIREC); done == 0;
              done = findnext(&block)) {
-            // Exactly the directory bit: hidden and linked directories stay out.
-            if (block.ff_attrib != static_cast<DWORD>(FA_DIREC) || block.ff_name[0] == '.')
+            if (!IsWalkedDirectory(block.ff_attrib) || block.ff_name[0] == '.')
                 continue;
             if (fitsPath(level.dir, block.ff_name, separator))
                 level.subdirectories.push_back({block.ff_name, block.ff_identity});

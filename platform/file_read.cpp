@@ -30,6 +30,8 @@ const char* FileReadErrorText(int error)
         return "Changed while being opened";
     case fileReadIoError:
         return "Input/output error";
+    case fileReadInUse:
+        return "In use by another program";
     default:
         return "Cannot be opened";
     }

@@ -27,6 +27,7 @@ enum FileReadError : int {
     fileReadIsSocket,
     fileReadChanged,       // replaced by something else while being opened
     fileReadIoError,
+    fileReadInUse,         // held open by another program that shares it with no one
     fileReadOther,
 };
 

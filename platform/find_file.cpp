@@ -4,6 +4,7 @@
 #include "file_read_errno.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+const int kMaxPath = PATH_MAX;
 
 struct FindDirectory {
     FindDirectory() = default;
@@ -76,38 +79,6 @@ FindDirectory* OpenByPath(const char* dir, int* error)
     return Adopt(fd, error);
 }
 
-char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// '*' and '?' over bytes, ASCII case folded. Iterative with one backtrack
-// point, so a long run of stars costs no recursion.
-bool matchesPattern(std::string_view pattern, std::string_view name)
-{
-    if (pattern == "*.*")
-        return true;
-    std::size_t p = 0, n = 0;
-    std::size_t starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 DWORD kindAttributes(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -163,7 +134,7 @@ bool yieldNext(FindListing& listing, ffblk& block)
             continue;
         if (listing.dirTextLength + nameLength >= static_cast<std::size_t>(kMaxPath))
             continue;
-        if (!matchesPattern(listing.namePattern, entry->d_name))
+        if (!MatchesNamePattern(listing.namePattern, entry->d_name))
             continue;
         DWORD attributes = 0;
         FindIdentity identity;

@@ -40,7 +40,7 @@
 // only when the mask holds at least one of those that it has; every other
 // matching entry is returned whatever the mask. Entries come in the order the
 // file system lists them. An entry whose name does not fit ff_name, or whose
-// full path (directory text + name) would not fit in PATH_MAX with its
+// full path (directory text + name) would not fit in kMaxPath with its
 // terminating zero, is skipped.
 //
 // A walk that must not follow links and must hold few descriptors however
@@ -54,8 +54,8 @@
 
 #include "windows_types.h"
 
-#include <climits>
 #include <cstdint>
+#include <string_view>
 
 inline constexpr int FA_RDONLY = 0x01;
 inline constexpr int FA_HIDDEN = 0x02;
@@ -65,8 +65,10 @@ inline constexpr int FA_ARCH = 0x20;
 inline constexpr int FA_REPARSE = 0x400;
 
 // The longest full path, its terminating zero included, that a listing
-// yields or a scan builds.
-inline constexpr int kMaxPath = PATH_MAX;
+// yields or a scan builds: PATH_MAX on Linux; on Windows what the platform's
+// extended paths hold (32,767 characters, up to 3 bytes each in UTF-8), so
+// that no entry the platform lists is left out there.
+extern const int kMaxPath;
 
 struct FindListing;   // the open listing, private to find_file.cpp
 struct FindDirectory; // an open directory, private to find_file.cpp
@@ -95,6 +97,23 @@ inline bool PassesAttributeMask(DWORD attributes, int mask)
 {
     const DWORD special = attributes & static_cast<DWORD>(FA_HIDDEN | FA_SYSTEM | FA_DIREC);
     return special == 0 || (special & static_cast<DWORD>(mask)) != 0;
+}
+
+// Whether a name matches a name pattern as the listings match it: '*' any
+// run of bytes, '?' any one byte, ASCII case folded; "*.*" matches every
+// name. Only the name itself counts (on Windows, not its short 8.3 name).
+bool MatchesNamePattern(std::string_view pattern, std::string_view name);
+
+// Whether a walk enters a subdirectory listed with this attribute word: a
+// directory that is neither a link or junction (reparse point), nor hidden
+// or system. The other attributes (read-only, archive, compressed, not
+// content indexed, encrypted...) say nothing about whether its contents may
+// be read: on Windows a folder's read-only attribute protects nothing, and
+// the shell sets it on customised folders.
+inline bool IsWalkedDirectory(DWORD attributes)
+{
+    return (attributes & static_cast<DWORD>(FA_DIREC | FA_HIDDEN | FA_SYSTEM | FA_REPARSE))
+        == static_cast<DWORD>(FA_DIREC);
 }
 
 // Starts a listing and yields its first entry into block. Returns 0 when an

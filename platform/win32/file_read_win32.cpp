@@ -1,25 +1,19 @@
-// The start of a file through the C run time's binary-mode file API: in
-// text mode a 0x1A byte would end the read and CR LF pairs would shrink.
-// What the path is, is asked first, so that no device is opened: the
-// platform's device names (CON, NUL, COM1, LPT1..., with any extension, in
-// any folder) and its device namespace (\\.\) name devices, not files.
+// The start of a file through the platform's own file API (binary: no
+// text-mode translation of 0x1A bytes or CR LF pairs). What the path is, is
+// asked first, so that no device is opened: the platform's device names
+// (CON, NUL, COM1, LPT1..., with any extension or a colon after them, in any
+// folder) and its device namespace (\\.\) name devices, not files.
 
 #include "file_read.h"
-#include "file_read_errno.h"
 
+#include "file_read_error_win32.h"
 #include "windows_bridge.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <string>
 #include <string_view>
-
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +31,9 @@ bool IsDeviceName(std::string_view path)
 {
     if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3]))
         return true;
+    // "nul:" and "C:\v\COM1:" name the device as "nul" does.
+    while (!path.empty() && path.back() == ':')
+        path.remove_suffix(1);
     const auto nameStart = std::find_if(path.rbegin(), path.rend(), [](char c) { return IsSeparator(c) || c == ':'; });
     std::string_view name = path.substr(static_cast<std::size_t>(path.rend() - nameStart));
     name = name.substr(0, name.find('.'));
@@ -58,18 +55,27 @@ int KindBeforeOpening(const char* path)
     if (IsDeviceName(path))
         return fileReadIsDevice;
     const win32::PathAttributes attributes = win32::PathAttributesA(path);
-    switch (attributes.error) {
-    case win32::PathError::none: break;
-    case win32::PathError::notFound: return fileReadNotFound;
-    case win32::PathError::accessDenied: return fileReadAccessDenied;
-    case win32::PathError::nameTooLong: return fileReadNameTooLong;
-    case win32::PathError::other: return fileReadOther;
-    }
+    if (attributes.error != win32::PathError::none)
+        return FileReadErrorOf(attributes.error);
     constexpr std::uint32_t directoryAttribute = 0x10; // FILE_ATTRIBUTE_DIRECTORY
     return (attributes.attributes & directoryAttribute) ? fileReadIsDirectory : fileReadOk;
 }
 
 } // namespace
+
+int FileReadErrorOf(win32::PathError error)
+{
+    switch (error) {
+    case win32::PathError::none: return fileReadOk;
+    case win32::PathError::notFound: return fileReadNotFound;
+    case win32::PathError::accessDenied: return fileReadAccessDenied;
+    case win32::PathError::inUse: return fileReadInUse;
+    case win32::PathError::nameTooLong: return fileReadNameTooLong;
+    case win32::PathError::tooManyOpen: return fileReadTooManyOpen;
+    case win32::PathError::other: return fileReadOther;
+    }
+    return fileReadOther;
+}
 
 // The listing's word is not taken here: the look before the open is what
 // keeps a device name such as "con" from being opened.
@@ -77,23 +83,12 @@ FileStart ReadFileStart(const char* path, std::uint8_t* buffer, std::size_t capa
 {
     if (const int kind = KindBeforeOpening(path); kind != fileReadOk)
         return Failed(kind);
-    const int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0)
-        return Failed(FileReadErrorFromErrno(errno));
-    // Replaced by something else since it was looked at: closed unread.
-    struct _stat64 st {};
-    if (_fstat64(fd, &st) != 0) {
-        const int error = FileReadErrorFromErrno(errno);
-        _close(fd);
-        return Failed(error);
-    }
-    if ((st.st_mode & _S_IFMT) != _S_IFREG) {
-        _close(fd);
+    const win32::FileHead head = win32::ReadFileHead(path, buffer, capacity);
+    if (head.error != win32::PathError::none)
+        return Failed(FileReadErrorOf(head.error));
+    if (!head.regular) // replaced by something else since it was looked at: closed unread
         return Failed(fileReadChanged);
-    }
-    const int got = _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(capacity, INT_MAX)));
-    _close(fd);
-    return {fileReadOk, got > 0 ? static_cast<std::size_t>(got) : 0, static_cast<std::uint64_t>(st.st_size)};
+    return {fileReadOk, head.read, head.length};
 }
 
 // The platform's path lookup is kept whole: the reader only reads.

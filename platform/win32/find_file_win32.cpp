@@ -1,10 +1,13 @@
-// The directory listing of find_file.h on the platform's FindFirstFileA and
-// FindNextFileA: the platform matches the pattern and gives each entry its
-// real attribute word; the mask is applied here.
+// The directory listing of find_file.h on the platform's FindFirstFileW and
+// FindNextFileW: the platform gives each entry its real attribute word; the
+// mask is applied here. The platform matches the pattern against short 8.3
+// names too ("*.avi" finds "z.avix" as Z6F3~1.AVI): an entry is kept only
+// when its own name matches.
 
 #include "find_file.h"
 
 #include "file_read.h"
+#include "file_read_error_win32.h"
 #include "paths.h"
 #include "windows_bridge.h"
 
@@ -13,9 +16,9 @@
 #include <string_view>
 
 // The platform lists by path: an open directory is its directory text.
-// FindFirstFileA gives no file identity, so identities are all zero; a
-// subdirectory is entered only while it is a plain directory, which keeps
-// junctions and links out (the scan's exact attribute rule does too).
+// FindFirstFileW gives no file identity, so identities are all zero; a
+// subdirectory is entered only while it is a directory and no reparse
+// point, which keeps junctions and links out (the walk's rule does too).
 struct FindDirectory {
     std::string dir; // ending in a separator, or "" for the current directory
 };
@@ -31,8 +34,11 @@ struct FindListing {
     }
     void* search = nullptr;
     std::size_t directoryLength = 0; // the pattern's directory text, up to its last separator
+    std::string namePattern;
     int mask = 0;
 };
+
+const int kMaxPath = 3 * 32767 + 1;
 
 namespace {
 
@@ -46,7 +52,8 @@ bool Fits(const FindListing& listing, const win32::FoundEntry& entry, const ffbl
 bool YieldFrom(FindListing& listing, win32::FoundEntry& entry, bool haveEntry, ffblk& block)
 {
     for (; haveEntry; haveEntry = win32::FindNextEntryA(listing.search, entry)) {
-        if (!PassesAttributeMask(entry.attributes, listing.mask) || !Fits(listing, entry, block))
+        if (!PassesAttributeMask(entry.attributes, listing.mask) || !Fits(listing, entry, block)
+            || !MatchesNamePattern(listing.namePattern, entry.name))
             continue;
         block.ff_attrib = entry.attributes;
         block.ff_identity = {};
@@ -60,17 +67,14 @@ bool YieldFrom(FindListing& listing, win32::FoundEntry& entry, bool haveEntry, f
 int DirectoryError(const std::string& dir)
 {
     const win32::PathAttributes path = win32::PathAttributesA(dir.c_str());
-    switch (path.error) {
-    case win32::PathError::none: break;
-    case win32::PathError::notFound: return fileReadNotFound;
-    case win32::PathError::accessDenied: return fileReadAccessDenied;
-    case win32::PathError::nameTooLong: return fileReadNameTooLong;
-    case win32::PathError::other: return fileReadOther;
-    }
+    if (path.error != win32::PathError::none)
+        return FileReadErrorOf(path.error);
     return (path.attributes & FA_DIREC) ? fileReadOk : fileReadNotFound;
 }
 
-int StartListing(const std::string& pattern, std::size_t directoryLength, ffblk* block, int attrib)
+// pattern is a directory text followed by namePattern.
+int StartListing(const std::string& pattern, std::string_view namePattern, std::size_t directoryLength, ffblk* block,
+                 int attrib)
 {
     if (pattern.size() >= static_cast<std::size_t>(kMaxPath))
         return -1;
@@ -81,6 +85,7 @@ int StartListing(const std::string& pattern, std::size_t directoryLength, ffblk*
     auto* listing = new FindListing;
     listing->search = search;
     listing->directoryLength = directoryLength;
+    listing->namePattern = namePattern;
     listing->mask = attrib;
     block->ff_listing = listing;
     if (YieldFrom(*listing, entry, true, *block))
@@ -101,7 +106,8 @@ int findfirst(const char* pattern, ffblk* block, int attrib)
     findclose(block);
     const std::string_view text(pattern);
     const std::size_t separator = text.find_last_of("\\/:");
-    return StartListing(pattern, separator == std::string_view::npos ? 0 : separator + 1, block, attrib);
+    const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+    return StartListing(pattern, text.substr(nameStart), nameStart, block, attrib);
 }
 
 int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char* namePattern, ffblk* block,
@@ -110,7 +116,7 @@ int findfirstin(FindDirectory* directory, std::size_t dirTextLength, const char*
     findclose(block);
     if (directory == nullptr)
         return -1;
-    return StartListing(directory->dir + namePattern, dirTextLength, block, attrib);
+    return StartListing(directory->dir + namePattern, namePattern, dirTextLength, block, attrib);
 }
 
 FindDirectory* OpenFindDirectory(const char* dir, int* error)
