@@ -48,7 +48,15 @@ std::wstring FullPath(const wchar_t* path)
     return full;
 }
 
-std::wstring Extended(const std::wstring& path);
+bool IsUncPath(const std::wstring& path)
+{
+    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
+bool IsDrivePath(const std::wstring& path)
+{
+    return path.size() >= 3 && path[1] == L':' && IsSeparator(path[2]);
+}
 
 // A relative path (C:name, \name or name) on the directory the platform
 // resolves it from: the drive's current directory, its root, or the
@@ -77,7 +85,7 @@ std::wstring Extended(const std::wstring& path)
 {
     std::wstring extended; // the root, ending in a separator
     std::size_t rest = 0;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) { // \\server\share\...
+    if (IsUncPath(path)) { // \\server\share\...
         std::size_t end = 2;
         while (end < path.size() && !IsSeparator(path[end]))
             ++end;
@@ -87,12 +95,12 @@ std::wstring Extended(const std::wstring& path)
             ++end;
         extended = L"\\\\?\\UNC\\" + path.substr(2, end - 2) + L"\\";
         rest = end;
-    } else if (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2])) { // C:\...
+    } else if (IsDrivePath(path)) { // C:\...
         extended = L"\\\\?\\" + path.substr(0, 2) + L"\\";
         rest = 3;
     } else {
         const std::wstring absolute = Absolute(path);
-        return absolute.empty() ? path : Extended(absolute);
+        return IsUncPath(absolute) || IsDrivePath(absolute) ? Extended(absolute) : path;
     }
     std::vector<std::wstring> segments;
     std::size_t start = rest;

@@ -491,6 +491,45 @@ TEST_F(ReportProgram, namesTheDriverFilesOfAFolderWalkedWithBackslashes)
     }
 }
 
+// The cases a scan used to lose without a word, through the program: a
+// read-only folder, a path longer than MAX_PATH, names matched only by their
+// 8.3 names, folders named with a trailing space or dot; and "nul:".
+TEST_F(ReportProgram, scanListsEveryFileAndOnlyThoseWhoseNamesMatch)
+{
+    const std::string d = Dir();
+    const riff::Bytes avi = riff::typicalAvi("cvid", pcm);
+    std::string deep = d;
+    for (char c = 'a'; c <= 'e'; ++c)
+        ASSERT_TRUE(win32test::MakeFolder(deep += std::string(51, c) + "\\"));
+    const std::vector<std::string> files = {"plain.avi", "readonly\\in-readonly.avi", "space \\in-space.avi",
+                                            "dot.\\in-dot.avi", deep.substr(d.size()) + "deep.avi"};
+    for (const char* name : {"readonly", "space ", "dot."})
+        ASSERT_TRUE(win32test::MakeFolder(d + name));
+    for (const std::string& file : files)
+        ASSERT_TRUE(win32test::WriteWholeFile(d + file, avi.data(), avi.size())) << file;
+    for (const char* decoy : {"z.avix", "v.avi~"})
+        ASSERT_TRUE(win32test::WriteWholeFile(d + decoy, avi.data(), avi.size()));
+    ASSERT_TRUE(win32test::SetAttributes((d + "readonly").c_str(), win32test::readOnly));
+
+    const std::string out = Run("-r --format csv \"" + dir.path().string() + "\"");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(files.size()) + 1) << out;
+    for (const std::string& file : files)
+        EXPECT_NE(out.find(d + file + ",0,,,0,both,cvid,"), std::string::npos) << file << "\n" << out;
+
+    std::FILE* pipe = _popen("..\\report\\kinotell-report.exe --format csv nul: 2>&1", "rb");
+    ASSERT_NE(pipe, nullptr);
+    std::string device;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        device.append(buffer, got);
+    EXPECT_EQ(_pclose(pipe), 1);
+    EXPECT_NE(device.find("Error on opening (Is a device)"), std::string::npos) << device;
+
+    win32test::SetAttributes((d + "readonly").c_str(), win32test::normal);
+    for (const char* name : {"space ", "dot.", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
+        win32test::RemoveTree(d + name);
+}
+
 TEST_F(ReportProgram, listsTheInstalledCodecs)
 {
     EXPECT_NE(Run("--video-codecs --format csv").find("cvid,"), std::string::npos);
