@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32 {
@@ -123,19 +124,44 @@ std::wstring Extended(const std::wstring& path)
     return extended;
 }
 
-// The path in the extended form (\\?\C:\... or \\?\UNC\server\share\...),
-// which the platform takes as written: up to 32,767 characters, whatever
-// MAX_PATH says, and names that end in a space or a dot ("clips ",
-// "clips."), which the platform's own resolution of a path would cut, are
-// found as the listing gave them or the user named them. The path is made
-// absolute as the platform would make it (on the current directory, the
-// drive's or its root; '/' read as '\'; "." and ".." resolved), its names
-// kept as written. A path already in the extended form or in the device
+// Whether the platform would take the path other than as written: longer
+// than its plain paths may be (MAX_PATH, less the room for a file name in a
+// folder's path), once made absolute, or with a name that ends in a space
+// or a dot, which its resolution of a path cuts.
+bool NeedsExtendedForm(const std::wstring& path)
+{
+    constexpr std::size_t plainRoom = 248; // MAX_PATH less an 8.3 name and its separator
+    std::size_t length = path.size();
+    if (!IsUncPath(path) && !IsDrivePath(path))
+        length += ::GetCurrentDirectoryW(0, nullptr);
+    if (length >= plainRoom)
+        return true;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsSeparator(path[i]))
+            continue;
+        const std::wstring_view segment(path.data() + start, i - start);
+        start = i + 1;
+        if (!segment.empty() && segment != L"." && segment != L".." && (segment.back() == L' ' || segment.back() == L'.'))
+            return true;
+    }
+    return false;
+}
+
+// The path as the platform's wide functions take it. Where the platform
+// would not take it as written (see NeedsExtendedForm), the extended form
+// (\\?\C:\... or \\?\UNC\server\share\...): up to 32,767 characters, names
+// ending in a space or a dot ("clips ", "clips.") found as the listing gave
+// them or the user named them. That path is made absolute as the platform
+// would make it (on the current directory, the drive's or its root; '/'
+// read as '\'; "." and ".." resolved), its names kept as written. Other
+// paths are passed as they are: Wine looks an extended path up more slowly
+// in a big folder. A path already in the extended form or in the device
 // namespace (\\.\) is kept.
 std::wstring ExtendedPath(const char* path)
 {
     const std::wstring wide = Wide(path);
-    if (wide.empty() || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\"))
+    if (wide.empty() || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\") || !NeedsExtendedForm(wide))
         return wide;
     return Extended(wide);
 }
@@ -215,15 +241,18 @@ FileHead ReadFileHead(const char* path, void* buffer, std::size_t capacity)
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {ErrorOf(::GetLastError()), false, 0, 0};
+    // Opened without backup semantics, a folder fails to open: a file on a
+    // disk is a regular file. (GetFileInformationByHandle would tell too, but
+    // asks for the volume's serial number, which costs Wine a round trip to
+    // its mount manager for every file.)
     FileHead head{PathError::none, false, 0, 0};
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    LARGE_INTEGER size{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
         ::CloseHandle(file);
         return head; // not a regular file: closed unread
     }
     head.regular = true;
-    head.length = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+    head.length = static_cast<std::uint64_t>(size.QuadPart);
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, 0x7FFFFFFF));
     if (::ReadFile(file, buffer, want, &got, nullptr))
