@@ -1,15 +1,12 @@
-#include "version_info.h"
+#include "pe_version_resource.h"
 
 #include "codec_backend.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace versioninfo {
@@ -478,104 +475,38 @@ std::optional<Node> FindNode(Bytes tree, std::string_view path)
 }
 
 } // namespace
-} // namespace versioninfo
 
-namespace {
-
-// No single read of a driver file takes more than this.
-constexpr std::uint64_t maxReadSize = 64u << 20;
-
-// Up to count bytes of the file from offset; fewer at its end.
-std::vector<std::uint8_t> ReadRange(std::ifstream& in, std::uint64_t offset, std::uint64_t count)
+std::vector<std::uint8_t> ReadVersionResource(std::uint64_t fileSize, const RangeReader& read)
 {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(count, maxReadSize)));
-    in.clear();
-    if (!in.seekg(static_cast<std::streamoff>(offset)))
-        return {};
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
-// The version resource of a driver the codec backend provides itself, or of
-// a regular file that is a PE image; empty when there is none. Only the headers, the resource directory's section and the
-// resource itself are read, wherever they lie: never the whole file (most
-// driver files on this host are large shared objects, not PE images).
-std::vector<std::uint8_t> ReadVersionResource(const char* path)
-{
-    using namespace versioninfo;
-    if (!path)
-        return {};
-    if (const CodecBackend* backend = GetCodecBackend()) {
-        if (const std::optional<DriverVersionStrings> strings = backend->DriverVersion(path))
-            return BuildResource(*strings);
-    }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return {};
-    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
-    if (error)
-        return {};
-    std::ifstream in(path, std::ios::binary);
-
     // The DOS header says where the PE header is, and the PE header how long
     // the headers are up to the end of the section table.
-    std::vector<std::uint8_t> head = ReadRange(in, 0, 64);
+    std::vector<std::uint8_t> head = read(0, 64);
     const std::uint64_t peEnd = PeHeaderEnd(head);
     if (peEnd == 0 || peEnd > fileSize)
         return {};
-    head = ReadRange(in, 0, std::max<std::uint64_t>(peEnd, 64));
-    head = ReadRange(in, 0, std::min(HeadersSize(head), fileSize));
+    head = read(0, std::max<std::uint64_t>(peEnd, 64));
+    head = read(0, std::min(HeadersSize(head), fileSize));
     const std::optional<PeHeaders> headers = ReadPeHeaders(head);
     if (!headers)
         return {};
     const std::optional<FileRange> resourcesAt = RvaRange(headers->sections, headers->resourceRva, fileSize);
     if (!resourcesAt)
         return {};
-    const std::optional<ResourceEntry> entry = FindVersionEntry(ReadRange(in, resourcesAt->offset, resourcesAt->size));
+    const std::optional<ResourceEntry> entry = FindVersionEntry(read(resourcesAt->offset, resourcesAt->size));
     if (!entry)
         return {};
     const std::optional<FileRange> dataAt = RvaRange(headers->sections, entry->rva, fileSize);
     if (!dataAt)
         return {};
-    return ReadRange(in, dataAt->offset, std::min<std::uint64_t>(entry->size, dataAt->size));
+    return read(dataAt->offset, std::min<std::uint64_t>(entry->size, dataAt->size));
 }
 
-} // namespace
-
-DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle)
+bool QueryValue(const void* block, std::string_view subBlock, void** value, UINT* length)
 {
-    if (handle)
-        *handle = 0;
-    const std::vector<std::uint8_t> resource = ReadVersionResource(path);
-    if (resource.size() < versioninfo::minBlockSize)
-        return 0;
-    return static_cast<DWORD>(resource.size());
-}
-
-BOOL GetFileVersionInfoA(const char* path, DWORD /*handle*/, DWORD size, void* block)
-{
-    if (!block)
-        return 0;
-    const std::vector<std::uint8_t> resource = ReadVersionResource(path);
-    if (resource.empty())
-        return 0;
-    return versioninfo::MakeBlock(resource, {static_cast<std::uint8_t*>(block), size}) ? 1 : 0;
-}
-
-BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length)
-{
-    using namespace versioninfo;
-    if (value)
-        *value = nullptr;
-    if (length)
-        *length = 0;
-    if (!block || !subBlock || !value)
-        return 0;
     const Bytes tree = HeldTree(block);
     const std::optional<Node> node = FindNode(tree, subBlock);
     if (!node || !node->valueWhole)
-        return 0;
+        return false;
 
     auto* valueBytes = const_cast<std::uint8_t*>(tree.data() + node->valueBegin);
     const std::size_t room = node->valueEnd - node->valueBegin;
@@ -589,12 +520,14 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
         } else {
             const void* zero = std::memchr(valueBytes, 0, room);
             if (!zero)
-                return 0;
+                return false;
             count = static_cast<UINT>(static_cast<const std::uint8_t*>(zero) - valueBytes + 1);
         }
     }
     *value = valueBytes;
     if (length)
         *length = count;
-    return 1;
+    return true;
 }
+
+} // namespace versioninfo

@@ -1,5 +1,6 @@
 #include "driver_version_info.h"
 
+#include "codec_backend.h"
 #include "paths.h"
 #include "version_info.h"
 

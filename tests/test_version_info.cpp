@@ -4,6 +4,7 @@
 #include "driver_version_info.h"
 #include "fake_codec_backend.h"
 #include "pe_builder.h"
+#include "pe_version_resource.h"
 #include "riff_builder.h"
 #include "version_info.h"
 

@@ -1,7 +1,5 @@
 #include "codec_backend.h"
 
-#include "version_info.h"
-
 #include <cstring>
 
 namespace {

@@ -67,6 +67,11 @@ CodecBackend* GetCodecBackend();
 // True while the backend set is loading its libraries (see StartLoading).
 bool CodecBackendLoading();
 
+// Copies the directory of the codec backend's driver files, zero-terminated.
+// Returns its length without the zero, or, when size is too small, the size
+// it needs (with the zero) and copies nothing. 0 when there is no backend.
+UINT GetSystemDirectoryA(char* buffer, UINT size);
+
 // Sets a backend for the lifetime of the object and puts the previous one back.
 class ScopedCodecBackend {
 public:

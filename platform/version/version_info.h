@@ -1,7 +1,8 @@
 #pragma once
 // The file-version functions: the version resource (VS_VERSIONINFO) of a
-// Windows executable or driver file, a PE image, and the system directory
-// that holds the driver files.
+// Windows executable or driver file, a PE image. (The system directory that
+// holds the driver files is the codec layer's: GetSystemDirectoryA in
+// codec_backend.h.)
 //
 // The block that GetFileVersionInfoA fills is the version resource as the
 // file holds it, cut to the block's size, with two changes made at the fill:
@@ -14,25 +15,14 @@
 // VerQueryValueA only reads the block and points into it, so its answers
 // stay valid as long as the block does.
 //
-// On Windows (win32/version_info_win32.cpp) the platform's own functions
-// answer, with the root node's wLength cut the same way. There the texts
+// On Linux (posix/version_info_posix.cpp) the reader of
+// analysis/pe_version_resource.h answers. On Windows
+// (win32/version_info_win32.cpp) the platform's own functions answer, with the root node's wLength cut the same way. There the texts
 // stay UTF-16 in the block, and VerQueryValueA writes each text it converts
 // after the bytes held: the block must have all the room that
 // GetFileVersionInfoSizeA asked for, even when fewer bytes are filled.
 
 #include "windows_types.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <vector>
-
-struct DriverVersionStrings;
-
-// Copies the directory of the codec backend's driver files, zero-terminated.
-// Returns its length without the zero, or, when size is too small, the size
-// it needs (with the zero) and copies nothing. 0 when there is no backend.
-UINT GetSystemDirectoryA(char* buffer, UINT size);
 
 // The room the block needs: here the size of the file's version resource,
 // on Windows about twice that; 0 when the file cannot be read, is not a regular file, is not a PE
@@ -52,27 +42,3 @@ BOOL GetFileVersionInfoA(const char* path, DWORD handle, DWORD size, void* block
 // their count. FALSE (value null, length 0) when the entry is missing or
 // does not lie wholly inside the root node's (cut) wLength.
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length);
-
-// The pure reader behind them, over bytes held in memory.
-namespace versioninfo {
-
-// The smallest block: a root node's wLength, wValueLength and wType.
-inline constexpr std::size_t minBlockSize = 6;
-
-// The bytes of the first version resource (RT_VERSION, first name, first
-// language) of a PE image (PE32 or PE32+), cut to what the image holds;
-// empty when there is none or the image is damaged.
-std::span<const std::uint8_t> FindVersionResource(std::span<const std::uint8_t> image);
-
-// Writes the block for this resource: the resource cut to the block's size,
-// its root's wLength cut to the bytes held, the text values turned into
-// 8-bit text. False when fewer than minBlockSize bytes are held.
-bool MakeBlock(std::span<const std::uint8_t> resource, std::span<std::uint8_t> block);
-
-// A version resource (VS_VERSIONINFO, texts in UTF-16) holding these strings
-// and translations, laid out as a resource compiler writes one, without a
-// fixed file info. Texts are cut to 1024 characters; what would not fit the
-// nodes' 16-bit lengths is left out from the end.
-std::vector<std::uint8_t> BuildResource(const DriverVersionStrings& strings);
-
-} // namespace versioninfo

@@ -1,7 +1,5 @@
 #include "ffmpeg_codec_backend.h"
 
-#include "system_codec_backend.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -378,9 +376,4 @@ std::optional<DriverVersionStrings> FfmpegCodecBackend::DriverVersion(std::strin
                         {"InternalName", decoder->name}}}};
     strings.translations = {{0x0409, 0x04B0}}; // U.S. English, Unicode
     return strings;
-}
-
-std::unique_ptr<CodecBackend> MakeSystemCodecBackend()
-{
-    return std::make_unique<FfmpegCodecBackend>();
 }

@@ -4,6 +4,7 @@
 
 #include "version_info.h"
 
+#include "pe_version_resource.h"
 #include "windows_bridge.h"
 
 #include <cstdint>
