@@ -1,6 +1,8 @@
 #include "pe_version_resource.h"
 
+#include "byte_window.h"
 #include "codec_backend.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,22 +16,11 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-bool Holds(Bytes b, std::size_t at, std::size_t count) { return at <= b.size() && b.size() - at >= count; }
+bool Holds(Bytes b, std::size_t at, std::size_t count) { return ByteWindow(b).holds(at, count); }
 
 // Little-endian fields; 0 when the field does not lie inside the bytes.
-std::uint16_t Le16(Bytes b, std::size_t at)
-{
-    if (!Holds(b, at, 2))
-        return 0;
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-std::uint32_t Le32(Bytes b, std::size_t at)
-{
-    if (!Holds(b, at, 4))
-        return 0;
-    return static_cast<std::uint32_t>(Le16(b, at)) | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
-}
+std::uint16_t Le16(Bytes b, std::size_t at) { return ByteWindow(b).le16(at); }
+std::uint32_t Le32(Bytes b, std::size_t at) { return ByteWindow(b).le32(at); }
 
 std::size_t Align4(std::size_t at) { return (at + 3) & ~std::size_t{3}; }
 
@@ -206,11 +197,7 @@ bool KeyEquals(Bytes tree, const Node& n, std::string_view name)
 // Cuts UTF-8 text to at most `size` bytes without splitting a character.
 void CutToFit(std::string& text, std::size_t size)
 {
-    if (text.size() <= size)
-        return;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
-        --size;
-    text.resize(size);
+    text.resize(Utf8CutLength(text, size));
 }
 
 void ConvertTextInPlace(std::span<std::uint8_t> tree, const Node& n)

@@ -1,5 +1,7 @@
 #include "codec_backend.h"
 
+#include "utf8.h"
+
 #include <cstring>
 
 namespace {
@@ -34,32 +36,16 @@ bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // (overlong, surrogates, beyond U+10FFFF, cut short) give one U+FFFD per byte.
 char32_t NextUtf8(std::string_view text, std::size_t& pos)
 {
+    const std::size_t length = Utf8SequenceLength(text, pos);
     const auto lead = static_cast<unsigned char>(text[pos++]);
-    if (lead < 0x80)
+    if (length == 0)
+        return replacementCharacter;
+    if (length == 1)
         return lead;
-    std::size_t extra = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1, c = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, c = lead & 0x07, minimum = 0x10000;
-    } else {
-        return replacementCharacter;
-    }
-    if (text.size() - pos < extra)
-        return replacementCharacter;
-    for (std::size_t i = 0; i < extra; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80)
-            return replacementCharacter;
-        c = c << 6 | (next & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return replacementCharacter;
-    pos += extra;
+    constexpr unsigned char leadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    char32_t c = lead & leadBits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        c = c << 6 | (static_cast<unsigned char>(text[pos++]) & 0x3F);
     return c;
 }
 
