@@ -68,8 +68,8 @@ inline constexpr int FA_REPARSE = 0x400;
 // yields or a scan builds.
 inline constexpr int kMaxPath = PATH_MAX;
 
-struct FindListing;   // the open listing, private to find_file.cpp
-struct FindDirectory; // an open directory, private to find_file.cpp
+struct FindListing;   // the open listing, private to the backend
+struct FindDirectory; // an open directory, private to the backend
 
 // Which file an entry is, as far as its listing tells: on Linux the inode
 // number (device 0 when the listing does not say it).

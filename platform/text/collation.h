@@ -1,7 +1,7 @@
 #pragma once
 // The locale-aware, case-sensitive text comparison by which the lists sort
 // their rows: on Windows the system's own lstrcmpA (win32/collation_win32.cpp),
-// on Linux a stand-in for it (collation.cpp).
+// on Linux a stand-in for it (icu/collation_icu.cpp).
 //
 // Texts are UTF-8. On Linux the comparison follows ICU's collation of the
 // user's locale (as Qt names it), set up as Qt's QCollator sets it up for a

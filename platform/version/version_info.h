@@ -17,8 +17,9 @@
 //
 // On Linux (posix/version_info_posix.cpp) the reader of
 // analysis/pe_version_resource.h answers. On Windows
-// (win32/version_info_win32.cpp) the platform's own functions answer, with the root node's wLength cut the same way. There the texts
-// stay UTF-16 in the block, and VerQueryValueA writes each text it converts
+// (win32/version_info_win32.cpp) the platform's own functions answer, with
+// the root node's wLength cut the same way. There the texts stay UTF-16 in
+// the block, and VerQueryValueA writes each text it converts
 // after the bytes held: the block must have all the room that
 // GetFileVersionInfoSizeA asked for, even when fewer bytes are filled.
 
