@@ -66,7 +66,7 @@ inline constexpr int FA_REPARSE = 0x400;
 
 // The longest full path, its terminating zero included, that a listing
 // yields or a scan builds.
-inline constexpr int kMaxPath = PATH_MAX;
+inline constexpr int maxPath = PATH_MAX;
 
 struct FindListing;   // the open listing, private to the backend
 struct FindDirectory; // an open directory, private to the backend

@@ -4,6 +4,6 @@ std::string WithTrailingSeparator(std::string_view directory)
 {
     std::string text(directory);
     if (!text.empty() && !IsPathSeparator(text.back()))
-        text += kPathSeparator;
+        text += pathSeparator;
     return text;
 }

@@ -6,7 +6,7 @@
 
 // The separator a directory text ends in, and that the program puts between
 // a directory and a name: '/' on Linux, '\' on Windows.
-extern const char kPathSeparator;
+extern const char pathSeparator;
 
 // Whether c separates the parts of a path: '/' on Linux; '\' and '/' on Windows.
 bool IsPathSeparator(char c);

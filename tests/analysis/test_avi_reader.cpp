@@ -224,7 +224,7 @@ TEST_F(AviReaderTest, fileShorterThanItsRiffSizeWarnsAndIsStillRead)
 TEST_F(AviReaderTest, warningShowsAVeryLongPathWhole)
 {
     // Two long names below the test's directory, within the system's path limit.
-    const std::size_t room = static_cast<std::size_t>(kMaxPath) - dir.path().string().size() - 8;
+    const std::size_t room = static_cast<std::size_t>(maxPath) - dir.path().string().size() - 8;
     const std::size_t part = std::min<std::size_t>(200, room / 2);
     const std::string name = std::string(part, 'd') + "/" + std::string(part, 'e') + ".avi";
     EXPECT_EQ(Read(riffFileWithSize("AVI ", 100000, {hdrl({videoList()})}), name), 0);

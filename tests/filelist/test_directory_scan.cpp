@@ -290,7 +290,7 @@ TEST_F(DirectoryScanTest, pathsBeyondThePathLimitAreSkipped)
     // Nest directories until a name of 100 bytes just fits below the deepest,
     // then put entries on both sides of the limit.
     const std::size_t room = 100; // the longest name that fits there
-    const std::size_t deepLength = static_cast<std::size_t>(kMaxPath) - 1 - room;
+    const std::size_t deepLength = static_cast<std::size_t>(maxPath) - 1 - room;
     std::string deep = dir();
     while (deep.size() < deepLength) {
         const std::size_t remaining = deepLength - deep.size();

@@ -165,7 +165,7 @@ TEST_F(FindFileTest, listingsLeftEarlyOrRestartedAreReleased)
 
 TEST(FindFileLimits, patternLongerThanThePathLimitFails)
 {
-    const std::string pattern = "/tmp/" + std::string(static_cast<std::size_t>(kMaxPath), 'a') + "/*.avi";
+    const std::string pattern = "/tmp/" + std::string(static_cast<std::size_t>(maxPath), 'a') + "/*.avi";
     ffblk block;
     EXPECT_EQ(findfirst(pattern.c_str(), &block, FA_ARCH), -1);
 }

@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::uint16_t kMp3 = 0x0055;   // installed in the fake
-const std::uint16_t kWma = 0x0161;   // not installed
-const char* const kXvid = "XVID";    // installed in the fake
-const char* const kCvid = "CVID";    // not installed
+const std::uint16_t mp3 = 0x0055;   // installed in the fake
+const std::uint16_t wma = 0x0161;   // not installed
+const char* const xvid = "XVID";    // installed in the fake
+const char* const cvid = "CVID";    // not installed
 
 std::string P(const fs::path& path)
 {
@@ -75,7 +75,7 @@ private slots:
     void init()
     {
         fake_ = XvidAndMp3Codecs();
-        fake_.formatTexts = {{kMp3, "44.100 kHz, Stereo, 128 kb/s"}};
+        fake_.formatTexts = {{mp3, "44.100 kHz, Stereo, 128 kb/s"}};
         SetCodecBackend(&fake_);
     }
 
@@ -88,7 +88,7 @@ private slots:
     void completeFileBecomesARowWithoutABox()
     {
         riff::TempDir dir;
-        const auto movie = P(dir.write("movie.avi", riff::typicalAvi(kXvid, kMp3)));
+        const auto movie = P(dir.write("movie.avi", riff::typicalAvi(xvid, mp3)));
         CountingAllocator records;
         MainWindow form;
         BoxRecorder boxes;
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(dialog.requests[0].fileName, std::string());
         QVERIFY(boxes.boxes.empty());
         QCOMPARE(form->LV->count(), 1);
-        QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, VideoName(kXvid), "MPEG Layer-3"}));
+        QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, VideoName(xvid), "MPEG Layer-3"}));
         QCOMPARE(form->LV->item(0)->imageIndex(), 1);
         QCOMPARE(records.allocated(), 1);
         QCOMPARE(currentInfo, static_cast<AviInfo*>(form->LV->item(0)->data()));
@@ -118,10 +118,10 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("tag");
         QTest::addColumn<int>("icon");
-        QTest::newRow("both installed") << kXvid << int(kMp3) << 1;
-        QTest::newRow("only video") << kXvid << int(kWma) << 3;
-        QTest::newRow("only audio") << kCvid << int(kMp3) << 2;
-        QTest::newRow("neither") << kCvid << int(kWma) << 0;
+        QTest::newRow("both installed") << xvid << int(mp3) << 1;
+        QTest::newRow("only video") << xvid << int(wma) << 3;
+        QTest::newRow("only audio") << cvid << int(mp3) << 2;
+        QTest::newRow("neither") << cvid << int(wma) << 0;
     }
 
     void iconFollowsTheTwoSupportFlags()
@@ -150,9 +150,9 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::newRow("missing file") << false << "" << "Opening error -1 for " << "" << 0 << 0;
         QTest::newRow("second stream not audio, codec installed")
-            << true << kXvid << "Opening error -4 for " << "The 2nd stream is not audio" << 1 << 3;
+            << true << xvid << "Opening error -4 for " << "The 2nd stream is not audio" << 1 << 3;
         QTest::newRow("second stream not audio, codec missing")
-            << true << kCvid << "Opening error -4 for " << "The 2nd stream is not audio" << 1 << 0;
+            << true << cvid << "Opening error -4 for " << "The 2nd stream is not audio" << 1 << 0;
     }
 
     void failedAnalysisIsReportedThenListed()
@@ -222,7 +222,7 @@ private slots:
         dir.write("top/good.avi", riff::typicalAvi());
         const auto bad1 = P(dir.write("top/bad1.avi", riff::Bytes{'n', 'o', 'p', 'e'}));
         dir.write("top/sub/good2.avi", riff::typicalAvi());
-        const auto bad2 = P(dir.write("top/sub/deeper/bad2.avi", VideoOnlyAvi(kXvid)));
+        const auto bad2 = P(dir.write("top/sub/deeper/bad2.avi", VideoOnlyAvi(xvid)));
         MainWindow form;
         BoxRecorder boxes;
         std::vector<int> rowsAtEachBox;
@@ -246,11 +246,11 @@ private slots:
     void fileReplacedDuringTheScanGetsTheRowOfOneState()
     {
         riff::TempDir dir;
-        const auto fails = P(dir.write("films/fails.avi", VideoOnlyAvi(kXvid)));
+        const auto fails = P(dir.write("films/fails.avi", VideoOnlyAvi(xvid)));
         std::vector<std::string> targets;
         for (int i = 0; i < 150; ++i) // more than the readers hold in flight
-            targets.push_back(P(dir.write("films/t" + std::to_string(i) + ".avi", riff::typicalAvi(kXvid, kMp3))));
-        riff::Bytes replacement = riff::typicalAvi(kCvid, kWma);
+            targets.push_back(P(dir.write("films/t" + std::to_string(i) + ".avi", riff::typicalAvi(xvid, mp3))));
+        riff::Bytes replacement = riff::typicalAvi(cvid, wma);
         const riff::Bytes claimed = riff::le32(static_cast<std::uint32_t>(replacement.size() - 8 + 1000));
         std::copy(claimed.begin(), claimed.end(), replacement.begin() + 4);
         MainWindow form;
@@ -280,14 +280,14 @@ private slots:
                 continue;
             const bool warned = std::count(texts.begin(), texts.end(), row[0] + " is incomplete (too small)") == 1;
             const auto* info = static_cast<const AviInfo*>(form->LV->item(i)->data());
-            if (row[1] == VideoName(kXvid)) {
+            if (row[1] == VideoName(xvid)) {
                 QVERIFY2(!warned, row[0].c_str());
-                QCOMPARE(std::string(info->videoFourCC), std::string(kXvid));
+                QCOMPARE(std::string(info->videoFourCC), std::string(xvid));
                 QCOMPARE(form->LV->item(i)->imageIndex(), 1);
             } else {
-                QCOMPARE(row[1], VideoName(kCvid));
+                QCOMPARE(row[1], VideoName(cvid));
                 QVERIFY2(warned, row[0].c_str());
-                QCOMPARE(std::string(info->videoFourCC), std::string(kCvid));
+                QCOMPARE(std::string(info->videoFourCC), std::string(cvid));
                 QCOMPARE(form->LV->item(i)->imageIndex(), 0);
             }
         }
@@ -300,7 +300,7 @@ private slots:
         riff::TempDir dir;
         for (int i = 0; i < 8; ++i)
             dir.write("films/f" + std::to_string(i) + ".avi", riff::typicalAvi());
-        const auto fails = P(dir.write("films/fails.avi", VideoOnlyAvi(kXvid)));
+        const auto fails = P(dir.write("films/fails.avi", VideoOnlyAvi(xvid)));
         MainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(&*form));
@@ -466,9 +466,9 @@ private slots:
     void headerClicksLeaveTheRowsWhereTheyAre()
     {
         riff::TempDir dir;
-        dir.write("a.avi", riff::typicalAvi(kXvid, kWma));
-        dir.write("b.avi", riff::typicalAvi(kCvid, kMp3));
-        dir.write("c.avi", riff::typicalAvi(kXvid, kMp3));
+        dir.write("a.avi", riff::typicalAvi(xvid, wma));
+        dir.write("b.avi", riff::typicalAvi(cvid, mp3));
+        dir.write("c.avi", riff::typicalAvi(xvid, mp3));
         MainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(&*form));
@@ -520,8 +520,8 @@ private slots:
     void detailsLinesFollowTheSelection()
     {
         riff::TempDir dir;
-        const auto full = P(dir.write("full.avi", riff::typicalAvi(kXvid, kMp3)));
-        const auto videoOnly = P(dir.write("video.avi", VideoOnlyAvi(kCvid)));
+        const auto full = P(dir.write("full.avi", riff::typicalAvi(xvid, mp3)));
+        const auto videoOnly = P(dir.write("video.avi", VideoOnlyAvi(cvid)));
         MainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(&*form));
@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(currentInfo, info);
         QCOMPARE(form->Label1->text(),
                  QString("Video : format XVID (%1, supported), size = 320 * 240 , 25 fps, 0:00:10")
-                     .arg(QString::fromStdString(VideoName(kXvid))));
+                     .arg(QString::fromStdString(VideoName(xvid))));
         QVERIFY(form->Label2->text().startsWith("Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported), "
                                                 "44.100 kHz, Stereo, 128 kb/s, "));
         QCOMPARE(form->Label2->text().toStdString(), AudioDetailsLine(*info).value());
@@ -563,7 +563,7 @@ private slots:
         riff::TempDir dir;
         const auto movie = P(dir.write("audio-first.avi",
                                        riff::aviFile({riff::audioStreamList(riff::audioHeader(), {}),
-                                                      riff::videoStreamList(riff::videoHeader(kXvid))})));
+                                                      riff::videoStreamList(riff::videoHeader(xvid))})));
         MainWindow form;
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
@@ -577,7 +577,7 @@ private slots:
     void completenessWarningComesBeforeTheErrorBoxAndTheRow()
     {
         riff::TempDir dir;
-        riff::Bytes bytes = VideoOnlyAvi(kXvid);
+        riff::Bytes bytes = VideoOnlyAvi(xvid);
         const std::uint32_t claimed = static_cast<std::uint32_t>(bytes.size() - 8 + 1000);
         std::copy_n(riff::le32(claimed).begin(), 4, bytes.begin() + 4);
         const auto movie = P(dir.write("cut.avi", bytes));
@@ -590,7 +590,7 @@ private slots:
         QCOMPARE(boxes.texts(), (std::vector<std::string>{movie + " is incomplete (too small)",
                                                           "Opening error -4 for " + movie + " : The 2nd stream is not audio"}));
         QCOMPARE(rowsAtEachBox, (std::vector<int>{0, 0}));
-        QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, VideoName(kXvid)}));
+        QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, VideoName(xvid)}));
     }
 
     // The change event names a row, and the lines show that row's record even
@@ -598,9 +598,9 @@ private slots:
     void changeAboutAnotherRowShowsThatRowsRecord()
     {
         riff::TempDir dir;
-        dir.write("a.avi", riff::typicalAvi(kXvid, kMp3));
-        dir.write("b.avi", riff::typicalAvi(kCvid, kMp3));
-        dir.write("c.avi", riff::typicalAvi(kXvid, kWma));
+        dir.write("a.avi", riff::typicalAvi(xvid, mp3));
+        dir.write("b.avi", riff::typicalAvi(cvid, mp3));
+        dir.write("c.avi", riff::typicalAvi(xvid, wma));
         MainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(&*form));
@@ -642,8 +642,8 @@ private slots:
     void currentRowWithoutSelectionDoesNotLookSelected()
     {
         riff::TempDir dir;
-        dir.write("a.avi", riff::typicalAvi(kXvid, kMp3));
-        dir.write("b.avi", riff::typicalAvi(kXvid, kMp3));
+        dir.write("a.avi", riff::typicalAvi(xvid, mp3));
+        dir.write("b.avi", riff::typicalAvi(xvid, mp3));
         MainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(&*form));
@@ -671,8 +671,8 @@ private slots:
     {
         riff::TempDir dir;
         const auto deep = P(dir.write(std::string(30, 'd') + "/" + std::string(30, 'e') + "/movie.avi",
-                                      riff::typicalAvi(kXvid, kMp3)));
-        fake_.formatTexts = {{kMp3, std::string(49, 'W')}};
+                                      riff::typicalAvi(xvid, mp3)));
+        fake_.formatTexts = {{mp3, std::string(49, 'W')}};
         MainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(&*form));
@@ -707,8 +707,8 @@ private slots:
     void f2AndASecondClickEditTheCaptionFromAnyColumn()
     {
         riff::TempDir dir;
-        dir.write("a.avi", riff::typicalAvi(kXvid, kMp3));
-        dir.write("b.avi", riff::typicalAvi(kXvid, kMp3));
+        dir.write("a.avi", riff::typicalAvi(xvid, mp3));
+        dir.write("b.avi", riff::typicalAvi(xvid, mp3));
         MainWindow form;
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(&*form));

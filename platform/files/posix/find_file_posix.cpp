@@ -161,7 +161,7 @@ bool yieldNext(FindListing& listing, ffblk& block)
         const std::size_t nameLength = std::strlen(entry->d_name);
         if (nameLength >= sizeof block.ff_name)
             continue;
-        if (listing.dirTextLength + nameLength >= static_cast<std::size_t>(kMaxPath))
+        if (listing.dirTextLength + nameLength >= static_cast<std::size_t>(maxPath))
             continue;
         if (!matchesPattern(listing.namePattern, entry->d_name))
             continue;
@@ -197,7 +197,7 @@ int findfirst(const char* pattern, ffblk* block, int attrib)
 {
     findclose(block);
     const std::string_view text(pattern);
-    if (text.size() >= static_cast<std::size_t>(kMaxPath))
+    if (text.size() >= static_cast<std::size_t>(maxPath))
         return -1;
     const std::size_t slash = text.rfind('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-const char kPathSeparator = '/';
+const char pathSeparator = '/';
 
 bool IsPathSeparator(char c)
 {

@@ -39,7 +39,7 @@ namespace {
 bool Fits(const FindListing& listing, const win32::FoundEntry& entry, const ffblk& block)
 {
     const std::size_t nameLength = std::strlen(entry.name);
-    return nameLength < sizeof block.ff_name && listing.directoryLength + nameLength < static_cast<std::size_t>(kMaxPath);
+    return nameLength < sizeof block.ff_name && listing.directoryLength + nameLength < static_cast<std::size_t>(maxPath);
 }
 
 // Takes entry when it passes, else fetches until one does; false at the end.
@@ -72,7 +72,7 @@ int DirectoryError(const std::string& dir)
 
 int StartListing(const std::string& pattern, std::size_t directoryLength, ffblk* block, int attrib)
 {
-    if (pattern.size() >= static_cast<std::size_t>(kMaxPath))
+    if (pattern.size() >= static_cast<std::size_t>(maxPath))
         return -1;
     win32::FoundEntry entry{};
     void* search = win32::FindFirstEntryA(pattern.c_str(), entry);
@@ -131,8 +131,8 @@ FindDirectory* EnterFindDirectory(FindDirectory* parent, const char* name, const
         *error = fileReadOther;
         return nullptr;
     }
-    const std::string dir = parent->dir + name + kPathSeparator;
-    if (dir.size() >= static_cast<std::size_t>(kMaxPath)) {
+    const std::string dir = parent->dir + name + pathSeparator;
+    if (dir.size() >= static_cast<std::size_t>(maxPath)) {
         *error = fileReadNameTooLong;
         return nullptr;
     }

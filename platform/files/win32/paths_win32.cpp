@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-const char kPathSeparator = '\\';
+const char pathSeparator = '\\';
 
 namespace {
 constexpr std::uint32_t directoryAttribute = 0x10; // FILE_ATTRIBUTE_DIRECTORY
