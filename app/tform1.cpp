@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "file_drop.h"
 #include "focus_style.h"
 #include "images.h"
 #include "message_box.h"
@@ -171,6 +172,11 @@ void BindHandlers(TForm1& f)
                      });
     QObject::connect(f.LVac, &TListView::inserted, &f,
                      [&f](TListItem* item) { RunHandler([&] { f.LVacInsert(f.LVac, item); }); });
+    // Files and folders dropped onto the file list (its rows or its header);
+    // the codec pages take no drop.
+    const auto selectDropped = [&f](const std::vector<std::string>& paths) { f.OpenPaths(paths); };
+    AcceptFileDrops(f.LV, selectDropped);
+    AcceptFileDrops(f.LV->viewport(), selectDropped);
 }
 
 } // namespace
@@ -213,4 +219,9 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
 void TForm1::BitBtn2Click(QObject* /*Sender*/)
 {
     close();
+}
+
+void TForm1::OpenPaths(const std::vector<std::string>& paths)
+{
+    RunHandler([&] { SelectPaths(paths); });
 }

@@ -58,3 +58,24 @@ function(kinotell_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${_dir})
   endif()
 endfunction()
+
+# kinotell_install_gzipped(FILE DESTINATION): installs FILE compressed as
+# FILE.gz, made at build time as Debian compresses (gzip -9n: no name, no
+# time stamp, so the same bytes every time). Without gzip (a Windows host),
+# FILE is installed as it is.
+find_program(KINOTELL_GZIP gzip)
+function(kinotell_install_gzipped file destination)
+  if(NOT KINOTELL_GZIP)
+    install(FILES ${file} DESTINATION ${destination})
+    return()
+  endif()
+  get_filename_component(_name ${file} NAME)
+  get_filename_component(_source ${file} ABSOLUTE)
+  set(_output ${CMAKE_CURRENT_BINARY_DIR}/${_name}.gz)
+  add_custom_command(OUTPUT ${_output}
+    COMMAND ${KINOTELL_GZIP} -9n -c ${_source} > ${_output}
+    DEPENDS ${_source} VERBATIM)
+  string(MAKE_C_IDENTIFIER "gzip_${_name}" _target)
+  add_custom_target(${_target} ALL DEPENDS ${_output})
+  install(FILES ${_output} DESTINATION ${destination})
+endfunction()

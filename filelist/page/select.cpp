@@ -3,6 +3,7 @@
 #include "add_avi_file.h"
 #include "directory_scan.h"
 #include "message_box.h"
+#include "paths.h"
 #include "read_ahead.h"
 #include "tform1.h"
 
@@ -141,24 +142,68 @@ void ScanDirectory(const char* dir, int recurse)
     });
 }
 
+namespace {
+
+// What "Select" and the paths handed to the window share: the list emptied
+// (last row first; each record goes with its row), then the chosen paths
+// added under a busy cursor.
+class Selection {
+public:
+    explicit Selection(TForm1& form)
+    {
+        for (int i = form.LV->count() - 1; i >= 0; --i)
+            form.LV->deleteItem(i);
+    }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+    // Starts adding: the window shows it is busy from here on.
+    void Begin(QWidget* window)
+    {
+        busy_.emplace(window);
+        busy = &*busy_;
+    }
+    ~Selection() { busy = nullptr; }
+
+private:
+    std::optional<BusySelection> busy_;
+};
+
+} // namespace
+
 void TForm1::Button1Click(QObject* /*Sender*/)
 {
-    // Last row first; each record goes with its row.
-    for (int i = LV->count() - 1; i >= 0; --i)
-        LV->deleteItem(i);
-
+    Selection selection(*this);
     if (!OpenDialog1->Execute())
         return;
 
-    BusySelection selection(this);
-    busy = &selection;
-    struct Done {
-        ~Done() { busy = nullptr; }
-    } done;
+    selection.Begin(this);
     if (!ChScanDir->isChecked()) {
         AddAviFile(OpenDialog1->FileName.c_str());
         return;
     }
     const std::string directory = DirectoryOfPath(OpenDialog1->FileName);
     ScanDirectory(directory.c_str(), ChScanRec->isChecked() ? 1 : 0);
+}
+
+void TForm1::SelectPaths(const std::vector<std::string>& paths)
+{
+    if (busy)
+        return; // a selection is running: it goes on undisturbed
+    Selection selection(*this);
+    selection.Begin(this);
+    for (const std::string& path : paths) {
+        if (IsDirectoryPath(path.c_str())) {
+            // As "Select" with "Scan whole directory" and a file of this folder.
+            const std::string directory = WithTrailingSeparator(path);
+            ScanDirectory(directory.c_str(), ChScanRec->isChecked() ? 1 : 0);
+        } else {
+            // As "Select" with the file alone; a path that is not there gets
+            // the box and the row such a choice gets.
+            AddAviFile(path.c_str());
+        }
+    }
+    // "Select" opens next on this choice.
+    if (!paths.empty())
+        OpenDialog1->FileName = paths.back();
 }

@@ -660,6 +660,9 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
     const ReportRun help = runReport({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: kinotell-report")) << help.out;
+    const ReportRun version = runReport({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kinotell-report " KINOTELL_VERSION "\n");
 }
 
 // A folder of every kind of file the report meets, more of them than the
