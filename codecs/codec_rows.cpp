@@ -3,6 +3,7 @@
 #include "codec_backend.h"
 #include "codec_tables.h"
 #include "driver_version_info.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,12 +22,7 @@ constexpr const char* driverFileMissing = "Driver file missing";
 // Cuts UTF-8 text to the leading characters that fit `room` bytes with the zero.
 std::string Fit(std::string text, std::size_t room)
 {
-    std::size_t size = room - 1;
-    if (text.size() <= size)
-        return text;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
-        --size;
-    text.resize(size);
+    text.resize(Utf8CutLength(text, room - 1));
     return text;
 }
 

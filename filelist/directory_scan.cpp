@@ -12,7 +12,7 @@ namespace {
 // Directories held open at once, the named one included. Deeper levels give
 // theirs up and reopen it, from the nearest open level, when the walk climbs
 // back to them.
-constexpr std::size_t kOpenLevels = 16;
+constexpr std::size_t openLevels = 16;
 
 struct DirectoryCloser {
     void operator()(FindDirectory* directory) const { CloseFindDirectory(directory); }
@@ -36,7 +36,7 @@ struct Level {
 bool fitsPath(const std::string& dir, const char* name, const char* suffix)
 {
     return dir.size() + std::char_traits<char>::length(name) + std::char_traits<char>::length(suffix)
-        < static_cast<std::size_t>(kMaxPath);
+        < static_cast<std::size_t>(maxPath);
 }
 
 class Walk {
@@ -74,7 +74,7 @@ public:
             }
             DirectoryHandle child(
                 EnterFindDirectory(level.handle.get(), subdirectory.name.c_str(), subdirectory.identity, &error));
-            const std::string childDir = level.dir + subdirectory.name + kPathSeparator;
+            const std::string childDir = level.dir + subdirectory.name + pathSeparator;
             if (child == nullptr) {
                 Report(childDir, error);
                 continue;
@@ -101,7 +101,7 @@ private:
 
     void ListSubdirectories(Level& level)
     {
-        const char separator[] = {kPathSeparator, '\0'};
+        const char separator[] = {pathSeparator, '\0'};
         ffblk block;
         for (int done = findfirstin(level.handle.get(), level.dir.size(), "*.*", &block, FA_DIREC); done == 0;
              done = findnext(&block)) {
@@ -112,12 +112,12 @@ private:
         }
     }
 
-    // Level index has just been opened: the level kOpenLevels - 1 above it
+    // Level index has just been opened: the level openLevels - 1 above it
     // gives its directory up (the named directory never does).
     void GiveUpOldHandle(std::size_t index)
     {
-        if (index >= kOpenLevels)
-            levels_[index - (kOpenLevels - 1)].handle.reset();
+        if (index >= openLevels)
+            levels_[index - (openLevels - 1)].handle.reset();
     }
 
     // Opens the levels down to index again from the nearest one still open,

@@ -37,7 +37,7 @@ using ScanErrorHandler = std::function<void(const std::string& dir, int error)>;
 // current directory; subdirectories are passed on as dir + name + the
 // separator. A directory that cannot be opened, listed or searched yields
 // nothing, and onError (if given) is told. An entry whose path would not fit
-// in kMaxPath (find_file.h, terminating zero included) is skipped silently.
+// in maxPath (find_file.h, terminating zero included) is skipped silently.
 //
 // listed says what the entry's listing gave: a regular file, or something
 // to look at before opening (a link to a file, or a kind the file system
