@@ -1,5 +1,6 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
+#include "command_line.h"
 #include "file_read.h"
 #include "message_box.h"
 #include "qt_dialogs.h"
@@ -8,14 +9,31 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
-    // The command line is ignored: Qt sees the program's name only, so none of
-    // its own options (-reverse, -stylesheet, -qwindowgeometry...) apply.
+    const WindowCommandLine line = ParseWindowCommandLine(argc, argv);
+    switch (line.outcome) {
+    case WindowCommandLine::Outcome::Help:
+        std::fputs(windowUsageText, stdout);
+        return 0;
+    case WindowCommandLine::Outcome::Version:
+        std::puts("kinotell " KINOTELL_VERSION);
+        return 0;
+    case WindowCommandLine::Outcome::UsageError:
+        std::fprintf(stderr, "kinotell: %s\nTry 'kinotell --help' for more information.\n", line.error.c_str());
+        return 2;
+    case WindowCommandLine::Outcome::Run:
+        break;
+    }
+
+    // Qt sees the program's name only, so none of its own options (-reverse,
+    // -stylesheet, -qwindowgeometry...) apply.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     // The scan's readers and walks size themselves to the descriptors free.
@@ -42,6 +60,10 @@ int main(int argc, char* argv[])
         // beside Qt's own plugins slows both.
         QApplication::processEvents();
         codecs->StartLoading();
+        // The paths given open once the event loop runs, as a selection of
+        // them would.
+        if (!line.paths.empty())
+            QTimer::singleShot(0, &window, [&] { window.OpenPaths(line.paths); });
         QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessageBox(MessageBoxKind::Error, e.what());

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -46,9 +48,17 @@ public:
     void FormDestroy(QObject* Sender);
     void BitBtn1Click(QObject* Sender);
     void BitBtn2Click(QObject* Sender);
+    // Paths handed to the window, from its command line or dropped onto the
+    // file list: SelectPaths, with an escaping exception shown as a box.
+    void OpenPaths(const std::vector<std::string>& paths);
 
     // filelist/select.cpp
     void Button1Click(QObject* Sender);
+    // A selection of the given paths, as "Select" makes it: the list emptied,
+    // then each file added alone and each folder scanned whole, recursively
+    // when "Scan directory recursively" is checked. Ignored while a
+    // selection runs.
+    void SelectPaths(const std::vector<std::string>& paths);
     // filelist/add_avi_file.cpp
     void LVInsert(QObject* Sender, TListItem* Item);
     // filelist/details_panel.cpp

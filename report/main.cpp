@@ -27,6 +27,9 @@ int main(int argc, char** argv)
             return 1;
         }
         return 0;
+    case ParseOutcome::Version:
+        std::puts("kinotell-report " KINOTELL_VERSION);
+        return 0;
     case ParseOutcome::UsageError:
         // The argument in the message may be a file name a shell pattern gave.
         std::fprintf(stderr, "kinotell-report: %s\nTry 'kinotell-report --help' for more information.\n",

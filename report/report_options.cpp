@@ -25,13 +25,14 @@ const char* const reportUsageText =
     "      --video-codecs    list the installed video codecs\n"
     "      --audio-codecs    list the installed audio codecs\n"
     "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
     "\n"
     "Exit status: 0 when every file was analysed, 1 when some failed (or a directory\n"
     "could not be listed, or the report could not be written), 2 for a usage error.\n";
 
 namespace {
 
-enum LongOnly { VideoCodecsOption = 256, AudioCodecsOption };
+enum LongOnly { VideoCodecsOption = 256, AudioCodecsOption, VersionOption };
 
 bool ParseFormat(const char* text, OutputFormat& format)
 {
@@ -110,6 +111,7 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
         {"video-codecs", no_argument, nullptr, VideoCodecsOption},
         {"audio-codecs", no_argument, nullptr, AudioCodecsOption},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, VersionOption},
         {nullptr, 0, nullptr, 0},
     };
     options = {};
@@ -124,6 +126,7 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
         case 'r': options.recursive = true; break;
         case 'v': options.verbose = true; break;
         case 'h': return ParseOutcome::Help;
+        case VersionOption: return ParseOutcome::Version;
         case 'f':
             if (!ParseFormat(optarg, options.format)) {
                 error = std::string("unknown format '") + optarg + "' (table, csv or json)";

@@ -22,7 +22,7 @@ struct ReportOptions {
     std::vector<std::string> paths;
 };
 
-enum class ParseOutcome { Run, Help, UsageError };
+enum class ParseOutcome { Run, Help, Version, UsageError };
 
 // Reads argv into options; on UsageError, error says what was wrong.
 ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error);

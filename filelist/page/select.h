@@ -1,0 +1,7 @@
+#pragma once
+// The directory scan behind "Select" (TForm1::Button1Click) and behind the
+// paths handed to the window (TForm1::SelectPaths).
+
+// Adds every "*.avi" file of dir (a directory text ending in '/') to the file
+// list, and, when recurse is nonzero, those of its subdirectories, depth first.
+void ScanDirectory(const char* dir, int recurse);
