@@ -1,5 +1,7 @@
 #include "avi_header_parser.h"
 
+#include "byte_window.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -48,48 +50,6 @@ std::size_t FindTag(std::span<const std::uint8_t> window, std::string_view tag, 
 constexpr std::size_t scanStart = 12;
 constexpr std::size_t streamHeaderBytes = 56;
 constexpr std::size_t maxStreams = 3;
-
-// Little-endian reads that never step past the end of the bytes: a field that
-// does not lie wholly inside them reads as 0, an identifier as no match.
-class ByteWindow {
-public:
-    explicit ByteWindow(std::span<const std::uint8_t> bytes) : bytes_(bytes) { }
-
-    std::size_t size() const { return bytes_.size(); }
-
-    bool holds(std::size_t pos, std::size_t count) const
-    {
-        return pos <= bytes_.size() && count <= bytes_.size() - pos;
-    }
-
-    std::uint16_t le16(std::size_t pos) const
-    {
-        if (!holds(pos, 2))
-            return 0;
-        return static_cast<std::uint16_t>(bytes_[pos] | bytes_[pos + 1] << 8);
-    }
-
-    std::uint32_t le32(std::size_t pos) const
-    {
-        if (!holds(pos, 4))
-            return 0;
-        return static_cast<std::uint32_t>(bytes_[pos]) | static_cast<std::uint32_t>(bytes_[pos + 1]) << 8
-            | static_cast<std::uint32_t>(bytes_[pos + 2]) << 16 | static_cast<std::uint32_t>(bytes_[pos + 3]) << 24;
-    }
-
-    bool tagAt(std::size_t pos, FOURCC tag) const { return holds(pos, 4) && le32(pos) == tag; }
-
-    // Up to count bytes from pos, cut at the end of the window.
-    std::span<const std::uint8_t> upTo(std::size_t pos, std::size_t count) const
-    {
-        if (pos >= bytes_.size())
-            return {};
-        return bytes_.subspan(pos, std::min(count, bytes_.size() - pos));
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
 
 // A stream header's data is cut to 56 bytes; fields it does not cover stay zero.
 StreamInfo DecodeStreamHeader(std::span<const std::uint8_t> data)

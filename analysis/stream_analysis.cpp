@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -95,8 +96,14 @@ void AnalyseVideo(AviInfo& info)
 
     ICINFO compressor{};
     info.videoSupported = ICInfo(ICTYPE_VIDEO, video.fccHandler, &compressor);
-    if (info.videoSupported != 0)
-        CopyLeading(info.videoDriverFile, WideToAnsi(compressor.szDriver, std::size(compressor.szDriver)));
+    if (info.videoSupported != 0) {
+        const std::string driver = WideToAnsi(compressor.szDriver, std::size(compressor.szDriver));
+        // Registered, but its driver file is gone: it cannot be opened, so it is not installed.
+        if (CodecDriverFileFound(driver))
+            CopyLeading(info.videoDriverFile, driver);
+        else
+            info.videoSupported = 0;
+    }
 
     const FrameSize size = VideoFrameSize(video.rcFrame, info.videoFormatFrame);
     info.width = size.width;

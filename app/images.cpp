@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr int kSize = 16;
+constexpr int pictureSize = 16;
 
-const QColor kRed(0xD0, 0x10, 0x10);
-const QColor kDarkRed(0x80, 0x00, 0x00);
+const QColor red(0xD0, 0x10, 0x10);
+const QColor darkRed(0x80, 0x00, 0x00);
 
 QPixmap blankPicture()
 {
-    QPixmap picture(kSize, kSize);
+    QPixmap picture(pictureSize, pictureSize);
     picture.fill(Qt::transparent);
     return picture;
 }
@@ -23,8 +23,8 @@ QPixmap blankPicture()
 // A red disc crossed by a white bar, over the lower right corner.
 void drawNoEntryBadge(QPainter& p)
 {
-    p.setPen(QPen(kDarkRed, 1));
-    p.setBrush(kRed);
+    p.setPen(QPen(darkRed, 1));
+    p.setBrush(red);
     p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
@@ -36,10 +36,10 @@ QPixmap prohibitionSign()
     QPixmap picture = blankPicture();
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kRed, 2.2));
+    p.setPen(QPen(red, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(2, 2, 12, 12));
-    p.setPen(QPen(kRed, 2.2, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(red, 2.2, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(3.8, 12.2), QPointF(12.2, 3.8));
     return picture;
 }

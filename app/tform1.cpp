@@ -81,6 +81,104 @@ TListView* ListView(QWidget* page, int left, int top, int width, int height, TSo
     return list;
 }
 
+// The components that are not controls: the open dialog and the pictures.
+void CreateComponents(TForm1& f)
+{
+    f.OpenDialog1 = std::make_unique<TOpenDialog>();
+    f.OpenDialog1->Title = "Select an AVI file";
+    f.OpenDialog1->Filter = "Fichiers AVI|*.avi";
+
+    f.ImageList1 = new TImageList(16, 16, &f);
+    AddSupportPictures(*f.ImageList1);
+}
+
+// The page control and its three pages with their controls, in the order the
+// controls stack.
+void CreatePages(TForm1& f)
+{
+    f.PC = Place(NewPageControl(&f), 8, 8, 577, 377);
+
+    f.PageAVI = new QWidget;
+    f.PC->addTab(f.PageAVI, QStringLiteral("Multimedia Files"));
+    f.Bevel1 = Bevel(f.PageAVI, 8, 296, 553, 49);
+    f.Label1 = new TLabel(QStringLiteral("Video details"), 16, 304, 13, f.PageAVI);
+    f.Label2 = new TLabel(QStringLiteral("Audio details "), 16, 328, 13, f.PageAVI);
+
+    f.PageVideo = new QWidget;
+    f.PC->addTab(f.PageVideo, QStringLiteral("VFW video codecs"));
+
+    f.BitBtn1 = Place(new QPushButton(QIcon(HelpButtonPicture()), QStringLiteral("&About"), f.PageAVI),
+                      360, 8, 75, 25);
+    f.BitBtn2 = Place(new QPushButton(QIcon(CloseButtonPicture()), QStringLiteral("&Close"), f.PageAVI),
+                      472, 8, 75, 25);
+    f.ChScanDir = Place(new QCheckBox(QStringLiteral("Scan whole directory"), f.PageAVI), 96, 8, 201, 17);
+    f.ChScanRec = Place(new QCheckBox(QStringLiteral("Scan directory recursively"), f.PageAVI), 96, 24, 209, 17);
+    f.Button1 = Place(new QPushButton(QStringLiteral("Select"), f.PageAVI), 8, 8, 75, 25);
+
+    f.LV = ListView(f.PageAVI, 8, 48, 553, 241, TSortType::stBoth, true,
+                    {{"Filename", 260}, {"Video codec", 160}, {"Audio codec", 120}});
+    f.LV->setSmallImages(f.ImageList1);
+    f.LVvc = ListView(f.PageVideo, 8, 8, 553, 289, TSortType::stText, false,
+                      {{"Id", 40}, {"Name", 200}, {"Version", 70}, {"Company (Filename)", 230}});
+
+    f.PageAudio = new QWidget;
+    f.PC->addTab(f.PageAudio, QStringLiteral("VFW audio codecs"));
+    f.LVac = ListView(f.PageAudio, 8, 8, 529, 337, TSortType::stText, true,
+                      {{"Id", 50}, {"Name", 200}, {"Version", 70}, {"Company", 200}});
+
+    f.Bevel2 = Bevel(f.PageVideo, 8, 304, 529, 41);
+    f.vdInfo = new TLabel(QStringLiteral("Driver info"), 16, 320, 13, f.PageVideo);
+
+    f.PC->setCurrentWidget(f.PageAVI);
+}
+
+// The order Tab follows, the buttons Enter presses, and where the keyboard starts.
+void SetKeyboardOrder(TForm1& f)
+{
+    QWidget::setTabOrder(f.BitBtn1, f.BitBtn2);
+    QWidget::setTabOrder(f.BitBtn2, f.ChScanDir);
+    QWidget::setTabOrder(f.ChScanDir, f.ChScanRec);
+    QWidget::setTabOrder(f.ChScanRec, f.Button1);
+    QWidget::setTabOrder(f.Button1, f.LV);
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : {f.Button1, f.BitBtn1, f.BitBtn2})
+        button->setAutoDefault(true);
+    // The keyboard starts on the page control, its focus marker shown.
+    f.PC->setFocus();
+    UseClassicFocus(&f);
+}
+
+// Each control's events to its handler, through the error box.
+void BindHandlers(TForm1& f)
+{
+    QObject::connect(f.PC, &QTabWidget::currentChanged, &f, [&f] { RunHandler([&f] { f.PCChange(f.PC); }); });
+    QObject::connect(f.Button1, &QPushButton::clicked, &f,
+                     [&f] { RunHandler([&f] { f.Button1Click(f.Button1); }); });
+    QObject::connect(f.BitBtn1, &QPushButton::clicked, &f,
+                     [&f] { RunHandler([&f] { f.BitBtn1Click(f.BitBtn1); }); });
+    QObject::connect(f.BitBtn2, &QPushButton::clicked, &f,
+                     [&f] { RunHandler([&f] { f.BitBtn2Click(f.BitBtn2); }); });
+    QObject::connect(f.LV, &TListView::inserted, &f,
+                     [&f](TListItem* item) { RunHandler([&] { f.LVInsert(f.LV, item); }); });
+    QObject::connect(f.LV, &TListView::changed, &f,
+                     [&f](TListItem* item, TItemChange change) {
+                         RunHandler([&] { f.LVChange(f.LV, item, change); });
+                     });
+    QObject::connect(f.LVvc, &TListView::inserted, &f,
+                     [&f](TListItem* item) { RunHandler([&] { f.LVvcInsert(f.LVvc, item); }); });
+    QObject::connect(f.LVvc, &TListView::changed, &f,
+                     [&f](TListItem* item, TItemChange change) {
+                         RunHandler([&] { f.LVvcChange(f.LVvc, item, change); });
+                     });
+    QObject::connect(f.LVac, &TListView::inserted, &f,
+                     [&f](TListItem* item) { RunHandler([&] { f.LVacInsert(f.LVac, item); }); });
+    // Files and folders dropped onto the file list (its rows or its header);
+    // the codec pages take no drop.
+    const auto selectDropped = [&f](const std::vector<std::string>& paths) { f.OpenPaths(paths); };
+    AcceptFileDrops(f.LV, selectDropped);
+    AcceptFileDrops(f.LV->viewport(), selectDropped);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent)
@@ -90,78 +188,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     move(211, 114);
     setFixedSize(593, 394);
 
-    OpenDialog1 = std::make_unique<TOpenDialog>();
-    OpenDialog1->Title = "Select an AVI file";
-    OpenDialog1->Filter = "Fichiers AVI|*.avi";
-
-    ImageList1 = new TImageList(16, 16, this);
-    AddSupportPictures(*ImageList1);
-
-    PC = Place(NewPageControl(this), 8, 8, 577, 377);
-
-    PageAVI = new QWidget;
-    PC->addTab(PageAVI, QStringLiteral("Multimedia Files"));
-    Bevel1 = Bevel(PageAVI, 8, 296, 553, 49);
-    Label1 = new TLabel(QStringLiteral("Video details"), 16, 304, 13, PageAVI);
-    Label2 = new TLabel(QStringLiteral("Audio details "), 16, 328, 13, PageAVI);
-
-    PageVideo = new QWidget;
-    PC->addTab(PageVideo, QStringLiteral("VFW video codecs"));
-
-    BitBtn1 = Place(new QPushButton(QIcon(HelpButtonPicture()), QStringLiteral("&About"), PageAVI), 360, 8, 75, 25);
-    BitBtn2 = Place(new QPushButton(QIcon(CloseButtonPicture()), QStringLiteral("&Close"), PageAVI), 472, 8, 75, 25);
-    ChScanDir = Place(new QCheckBox(QStringLiteral("Scan whole directory"), PageAVI), 96, 8, 201, 17);
-    ChScanRec = Place(new QCheckBox(QStringLiteral("Scan directory recursively"), PageAVI), 96, 24, 209, 17);
-    Button1 = Place(new QPushButton(QStringLiteral("Select"), PageAVI), 8, 8, 75, 25);
-
-    LV = ListView(PageAVI, 8, 48, 553, 241, TSortType::stBoth, true,
-                  {{"Filename", 260}, {"Video codec", 160}, {"Audio codec", 120}});
-    LV->setSmallImages(ImageList1);
-    LVvc = ListView(PageVideo, 8, 8, 553, 289, TSortType::stText, false,
-                    {{"Id", 40}, {"Name", 200}, {"Version", 70}, {"Company (Filename)", 230}});
-
-    PageAudio = new QWidget;
-    PC->addTab(PageAudio, QStringLiteral("VFW audio codecs"));
-    LVac = ListView(PageAudio, 8, 8, 529, 337, TSortType::stText, true,
-                    {{"Id", 50}, {"Name", 200}, {"Version", 70}, {"Company", 200}});
-
-    Bevel2 = Bevel(PageVideo, 8, 304, 529, 41);
-    vdInfo = new TLabel(QStringLiteral("Driver info"), 16, 320, 13, PageVideo);
-
-    PC->setCurrentWidget(PageAVI);
-
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, ChScanDir);
-    setTabOrder(ChScanDir, ChScanRec);
-    setTabOrder(ChScanRec, Button1);
-    setTabOrder(Button1, LV);
-    // Enter presses the focused button, as Space does.
-    for (QPushButton* button : {Button1, BitBtn1, BitBtn2})
-        button->setAutoDefault(true);
-    // The keyboard starts on the page control, its focus marker shown.
-    PC->setFocus();
-    UseClassicFocus(this);
-
+    CreateComponents(*this);
+    CreatePages(*this);
+    SetKeyboardOrder(*this);
     // Bound last, so that building the pages raises no page change.
-    connect(PC, &QTabWidget::currentChanged, this, [this] { RunHandler([this] { PCChange(PC); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(Button1); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(BitBtn1); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn2Click(BitBtn2); }); });
-    connect(LV, &TListView::inserted, this,
-            [this](TListItem* item) { RunHandler([&] { LVInsert(LV, item); }); });
-    connect(LV, &TListView::changed, this,
-            [this](TListItem* item, TItemChange change) { RunHandler([&] { LVChange(LV, item, change); }); });
-    connect(LVvc, &TListView::inserted, this,
-            [this](TListItem* item) { RunHandler([&] { LVvcInsert(LVvc, item); }); });
-    connect(LVvc, &TListView::changed, this,
-            [this](TListItem* item, TItemChange change) { RunHandler([&] { LVvcChange(LVvc, item, change); }); });
-    connect(LVac, &TListView::inserted, this,
-            [this](TListItem* item) { RunHandler([&] { LVacInsert(LVac, item); }); });
-    // Files and folders dropped onto the file list (its rows or its header);
-    // the codec pages take no drop.
-    const auto selectDropped = [this](const std::vector<std::string>& paths) { OpenPaths(paths); };
-    AcceptFileDrops(LV, selectDropped);
-    AcceptFileDrops(LV->viewport(), selectDropped);
+    BindHandlers(*this);
 }
 
 TForm1::~TForm1()

@@ -60,7 +60,7 @@ struct Codecs {
 };
 
 // A mix of installed and unknown codes, so that every picture shows up.
-constexpr Codecs kMix[] = {
+constexpr Codecs mix[] = {
     {"XVID", 0x0055}, {"DIV3", 0x0001}, {"MJPG", 0x2000}, {"CVID", 0x0002},
     {"ZZZ9", 0x0055}, {"XVID", 0x7E57}, {"ZZZ9", 0x7E57}, {"DX50", 0x0161},
 };
@@ -70,7 +70,7 @@ std::vector<std::string> WriteFiles(const riff::TempDir& dir, int count, bool tr
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const Codecs& codecs = kMix[static_cast<std::size_t>(i) % std::size(kMix)];
+        const Codecs& codecs = mix[static_cast<std::size_t>(i) % std::size(mix)];
         char name[64];
         if (tree)
             std::snprintf(name, sizeof name, "videos/%sclip%02d.avi", i % 3 == 0 ? "holidays/" : "", i);

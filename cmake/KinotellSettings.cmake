@@ -24,7 +24,8 @@ endif()
 
 # kinotell_program(target): what every program needs on Windows. The
 # manifest makes the active code page UTF-8, so that the program's 8-bit
-# texts (paths, names from the platform's A functions) are UTF-8 there too.
+# texts (paths, names from the platform's A functions) are UTF-8 there too,
+# and declares the program long-path aware.
 if(WIN32)
   set(_manifest ${PROJECT_SOURCE_DIR}/platform/win32/utf8_code_page.manifest)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/utf8_code_page.rc
@@ -42,15 +43,20 @@ function(kinotell_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kinotell_program(${name})
+  # All in build/tests/ and run from there, whichever folder lists them: the
+  # codec module is found beside it, in build/lib/kinotell/, and the report
+  # program in ../report/.
+  set(_dir ${PROJECT_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_dir})
   target_link_libraries(${name} PRIVATE kinotell_common kinotell_test_support ${T_LIBS})
   if(T_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${_dir})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     # Listing the tests starts the program: under Wine that can take seconds.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${_dir})
   endif()
 endfunction()
 

@@ -3,6 +3,7 @@
 #include "codec_backend.h"
 #include "codec_tables.h"
 #include "driver_version_info.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,15 +17,12 @@ constexpr std::size_t nameRoom = 52;
 constexpr std::size_t versionRoom = 20;
 constexpr std::size_t companyRoom = 200;
 
+constexpr const char* driverFileMissing = "Driver file missing";
+
 // Cuts UTF-8 text to the leading characters that fit `room` bytes with the zero.
 std::string Fit(std::string text, std::size_t room)
 {
-    std::size_t size = room - 1;
-    if (text.size() <= size)
-        return text;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
-        --size;
-    text.resize(size);
+    text.resize(Utf8CutLength(text, room - 1));
     return text;
 }
 
@@ -80,7 +78,9 @@ CodecRow BuildVideoRow(const ICINFO& info)
     const std::string driverFile = WideToAnsi(info.szDriver, std::size(info.szDriver));
     const DriverVersionInfo version = ReadDriverVersionInfo(driverFile);
     row.name = Fit(version.fileDescription.value_or(LookupVideoCodecName(row.id.c_str())), nameRoom);
-    row.version = Fit(version.fileVersion.value_or(""), versionRoom);
+    // A compressor without its driver file is listed, but files that need it read "not supported".
+    row.version = Fit(CodecDriverFileFound(driverFile) ? version.fileVersion.value_or("") : driverFileMissing,
+                      versionRoom);
     row.company = Fit(version.companyName.value_or("No Version Info available") + " ("
                           + Fit(driverFile, driverFileRoom) + ")",
                       companyRoom);

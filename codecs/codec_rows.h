@@ -30,7 +30,9 @@ using AddCodecRow = std::function<void(const std::string& id)>;
 std::string VideoCodecId(FOURCC code);
 
 // "Name", "Version" and "Company (Filename)" of the compressor in `info`
-// (its id too), with the version information of its driver file.
+// (its id too), with the version information of its driver file. When the
+// driver file is not where the platform would load it from, the version
+// says "Driver file missing".
 CodecRow BuildVideoRow(const ICINFO& info);
 
 // Asks the compressor manager by index 0, 1, 2... into `info` until it

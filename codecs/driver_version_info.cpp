@@ -1,5 +1,6 @@
 #include "driver_version_info.h"
 
+#include "codec_backend.h"
 #include "paths.h"
 #include "version_info.h"
 
@@ -50,7 +51,7 @@ DriverVersionInfo ReadDriverVersionInfo(std::string_view driverFileName)
     // A directory too long for the room is not copied at all; no path can be built then.
     if (GetSystemDirectoryA(systemDirectory, systemDirectoryRoom) >= systemDirectoryRoom)
         return info;
-    const std::string path = std::string(systemDirectory) + kPathSeparator + std::string(driverFileName);
+    const std::string path = std::string(systemDirectory) + pathSeparator + std::string(driverFileName);
 
     DWORD handle = 0;
     const DWORD room = GetFileVersionInfoSizeA(path.c_str(), &handle);

@@ -13,7 +13,7 @@ namespace {
 // levels give theirs up and open it again by its path, checked to be the
 // same directory, when the walk climbs back to them: one opening per level
 // climbed back to, however deep the tree.
-constexpr std::size_t kOpenLevels = 16;
+constexpr std::size_t openLevels = 16;
 
 struct DirectoryCloser {
     void operator()(FindDirectory* directory) const { CloseFindDirectory(directory); }
@@ -36,7 +36,7 @@ struct Level {
 bool fitsPath(const std::string& dir, const char* name, const char* suffix)
 {
     return dir.size() + std::char_traits<char>::length(name) + std::char_traits<char>::length(suffix)
-        < static_cast<std::size_t>(kMaxPath);
+        < static_cast<std::size_t>(maxPath);
 }
 
 class Walk {
@@ -45,7 +45,7 @@ public:
         : addFile_(addFile), onError_(onError),
           // A quarter of the descriptors free: the readers and the codec
           // libraries want theirs too.
-          openLevels_(std::clamp<std::size_t>(FreeDescriptors() / 4, 2, kOpenLevels))
+          openLevels_(std::clamp<std::size_t>(FreeDescriptors() / 4, 2, openLevels))
     {
     }
 
@@ -80,7 +80,7 @@ public:
                                               &error);
                 },
                 error);
-            const std::string childDir = level.dir + subdirectory.name + kPathSeparator;
+            const std::string childDir = level.dir + subdirectory.name + pathSeparator;
             if (child == nullptr) {
                 Report(childDir, error);
                 continue;
@@ -110,12 +110,11 @@ private:
 
     void ListSubdirectories(Level& level)
     {
-        const char separator[] = {kPathSeparator, '\0'};
+        const char separator[] = {pathSeparator, '\0'};
         ffblk block;
         for (int done = findfirstin(level.handle.get(), level.dir.size(), "*.*", &block, FA_DIREC); done == 0;
              done = findnext(&block)) {
-            // Exactly the directory bit: hidden and linked directories stay out.
-            if (block.ff_attrib != static_cast<DWORD>(FA_DIREC) || block.ff_name[0] == '.')
+            if (!IsWalkedDirectory(block.ff_attrib) || block.ff_name[0] == '.')
                 continue;
             if (fitsPath(level.dir, block.ff_name, separator))
                 level.subdirectories.push_back({block.ff_name, block.ff_identity});

@@ -21,9 +21,10 @@ using ScanErrorHandler = std::function<void(const std::string& dir, int error)>;
 // Calls addFile with dir + name for every "*.avi" entry of dir (matched
 // without regard to case; hidden entries, directories, links to directories,
 // FIFOs, sockets and devices left out), each call returning before the next
-// entry is fetched. Then, if recurse, enters every subdirectory whose
-// attribute word is exactly FA_DIREC and whose name does not begin with '.'
-// (so hidden directories and links are not entered) and scans it the same
+// entry is fetched. Then, if recurse, enters every subdirectory that
+// IsWalkedDirectory (find_file.h) and whose name does not begin with '.'
+// (so hidden and system directories and links are not entered; read-only
+// and archive ones are) and scans it the same
 // way: depth first, a directory's files before its subdirectories, each
 // subdirectory finished before the next.
 //
@@ -41,7 +42,7 @@ using ScanErrorHandler = std::function<void(const std::string& dir, int error)>;
 // separator. A directory that cannot be opened, listed or searched yields
 // nothing, and onError (if given) is told; so it is when its listing fails
 // part-way, after the entries listed before the failure. An entry whose path would not fit
-// in kMaxPath (PATH_MAX, terminating zero included) is skipped silently.
+// in maxPath (find_file.h, terminating zero included) is skipped silently.
 //
 // listed says what the entry's listing gave: a regular file, or something
 // to look at before opening (a link to a file, or a kind the file system

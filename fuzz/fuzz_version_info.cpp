@@ -8,6 +8,7 @@
 // and queries the blocks made from them, whole and cut to the 4096 bytes the
 // codec page reads.
 
+#include "pe_version_resource.h"
 #include "scratch_files.h"
 #include "version_info.h"
 

@@ -2,6 +2,7 @@
 
 #include "avi_info.h"
 #include "avi_reader.h"
+#include "codec_answer_cache.h"
 #include "codec_backend.h"
 #include "collation.h"
 #include "directory_scan.h"
@@ -224,6 +225,8 @@ int RunFileReport(const ReportOptions& options)
     CollationSorter sorter;
     if (CodecBackend* backend = GetCodecBackend())
         backend->StartLoading();
+    // Each distinct codec question of the run goes to the managers once.
+    const ScopedCodecAnswers answers;
     ProgressLine progress(stderr);
     StderrMessages messages(progress);
     int failures = 0;

@@ -10,6 +10,7 @@
 #include <vfw.h>
 
 #include <cstring>
+#include <vector>
 
 namespace win32 {
 namespace {
@@ -50,6 +51,24 @@ bool CompressorInfoFor(std::uint32_t type, std::uint32_t handler, CompressorInfo
     CopyText(info.description, sdk.szDescription);
     CopyText(info.driver, sdk.szDriver);
     return true;
+}
+
+bool DriverFileFound(const char* name)
+{
+    const int room = ::MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    if (room <= 1)
+        return false;
+    std::vector<wchar_t> wide(static_cast<std::size_t>(room));
+    ::MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), room);
+    const DWORD length = ::SearchPathW(nullptr, wide.data(), nullptr, 0, nullptr, nullptr);
+    if (length == 0)
+        return false;
+    std::vector<wchar_t> found(length + 1);
+    const DWORD got = ::SearchPathW(nullptr, wide.data(), nullptr, length + 1, found.data(), nullptr);
+    if (got == 0 || got > length)
+        return got != 0;
+    const DWORD attributes = ::GetFileAttributesW(found.data());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 unsigned AcmFormatTagDetailsA(AcmDriver driver, AcmFormatTagDetails& details, std::uint32_t flags)

@@ -7,6 +7,7 @@
 // each side keeps its own, and the records are copied field by field. The
 // SDK's ACM records are packed to 1 byte; these are not.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace win32 {
@@ -27,6 +28,10 @@ struct CompressorInfo { // ICINFO
 
 // ICInfo; the record is filled only on success.
 bool CompressorInfoFor(std::uint32_t type, std::uint32_t handler, CompressorInfo& info);
+
+// SearchPathW: whether a file of that name (or path) is where the platform
+// would load a driver from. Nothing is loaded.
+bool DriverFileFound(const char* name);
 
 // ---- Audio compression manager (msacm32) ----
 // Results are the manager's MMRESULT codes; handles are passed through as is.
@@ -90,26 +95,45 @@ bool VersionQueryValueA(const void* block, const char* subBlock, void** value, u
 
 // ---- Directory listing (kernel32) ----
 
-struct FoundEntry { // the parts of WIN32_FIND_DATAA the listing uses
+// Paths and names are 8-bit texts in the process's code page (UTF-8 under
+// the programs' manifest), as the A functions take them; the platform is
+// asked through its wide functions, with each path in its extended form
+// (\\?\C:\...), so that paths longer than MAX_PATH and names that end in a
+// space or a dot work as the listing gave them.
+
+struct FoundEntry { // the parts of WIN32_FIND_DATAW the listing uses
     std::uint32_t attributes;
-    char name[260];
+    char name[3 * 260]; // the long name: up to 259 UTF-16 units, 3 bytes each at most
 };
 
-// FindFirstFileA: the open search, or null when nothing matches or the
-// directory cannot be listed. FindNextFileA: false at the end or on failure.
+// FindFirstFileW: the open search, or null when nothing matches or the
+// directory cannot be listed. FindNextFileW: false at the end or on failure.
+// The platform matches the pattern against the long and the short (8.3)
+// names alike.
 void* FindFirstEntryA(const char* pattern, FoundEntry& entry);
 // False at the end of the listing, and when it fails part-way: *failed
 // then tells the failure from the end.
 bool FindNextEntryA(void* search, FoundEntry& entry, bool* failed);
 void FindCloseSearch(void* search);
 
-// GetFileAttributesA, with the reason when it fails.
-enum class PathError { none, notFound, accessDenied, nameTooLong, other };
+// GetFileAttributesW, with the reason when it fails.
+enum class PathError { none, notFound, accessDenied, inUse, nameTooLong, tooManyOpen, other };
 struct PathAttributes {
     PathError error;
     std::uint32_t attributes; // FILE_ATTRIBUTE_*, 0 on error
 };
 PathAttributes PathAttributesA(const char* path);
+
+// Opens the file for reading (sharing it with every other program), and
+// when it is a regular file, reads up to capacity bytes from its start.
+// A file held open by another program without sharing fails with inUse.
+struct FileHead {
+    PathError error;
+    bool regular;         // false: something else was opened, and closed unread
+    std::size_t read;     // bytes read into the buffer
+    std::uint64_t length; // the file's length
+};
+FileHead ReadFileHead(const char* path, void* buffer, std::size_t capacity);
 
 // ---- Text comparison (kernel32) ----
 

@@ -211,6 +211,9 @@ TEST_F(PlatformServices, whatIsNotARegularFileFailsWithItsKindAndIsNotOpened)
         {Dir() + "nul.avi", fileReadIsDevice},
         {Dir() + "Com1.avi", fileReadIsDevice},
         {"\\\\.\\NUL", fileReadIsDevice},
+        {"nul:", fileReadIsDevice},
+        {"COM1:", fileReadIsDevice},
+        {Dir() + "lpt1.avi:", fileReadIsDevice},
         {Dir() + "missing.avi", fileReadNotFound},
         {Dir() + "missing\\clip.avi", fileReadNotFound},
     };
@@ -262,6 +265,166 @@ TEST_F(PlatformServices, listingGivesThePlatformsAttributesAndTheMaskLeavesHidde
     EXPECT_EQ(scanned, expectedScan);
 
     win32test::SetAttributes((d + "readonly.avi").c_str(), win32test::normal); // so that it can be removed
+}
+
+// A folder's read-only attribute protects nothing on Windows (the shell sets
+// it on customised folders; Wine gives it to a 0555 folder): the walk
+// enters it, and an archive one, and still keeps hidden and system ones out.
+TEST_F(PlatformServices, walkEntersReadOnlyAndArchiveFoldersButNotHiddenOrSystemOnes)
+{
+    const std::string d = Dir();
+    const struct {
+        const char* folder;
+        std::uint32_t attributes;
+        bool entered;
+    } folders[] = {
+        {"plain", win32test::normal, true},
+        {"readonly", win32test::readOnly, true},
+        {"archive", win32test::archive, true},
+        {"readonly archive", win32test::readOnly | win32test::archive, true},
+        {"hidden", win32test::hidden, false},
+        {"system", win32test::systemFile, false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& f : folders) {
+        ASSERT_EQ(_mkdir((d + f.folder).c_str()), 0);
+        WriteFile(d + f.folder + "\\clip.avi", riff::typicalAvi());
+        ASSERT_TRUE(win32test::SetAttributes((d + f.folder).c_str(), f.attributes)) << f.folder;
+        // Wine keeps no archive attribute on a folder: the rule's own test covers it.
+        const std::uint32_t kept = f.attributes & ~win32test::archive & ~win32test::normal;
+        ASSERT_EQ(win32test::Attributes((d + f.folder).c_str()) & ~win32test::archive, win32test::directory | kept)
+            << f.folder;
+        if (f.entered)
+            expected.push_back(std::string(f.folder) + "\\clip.avi");
+    }
+
+    std::vector<std::string> scanned;
+    ScanDirectoryWith(d, true, [&](const std::string& path) { scanned.push_back(path.substr(d.size())); });
+    std::sort(scanned.begin(), scanned.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(scanned, expected);
+
+    for (const auto& f : folders)
+        win32test::SetAttributes((d + f.folder).c_str(), win32test::normal); // so that they can be removed
+}
+
+// The platform matches "*.avi" against short 8.3 names too: Z~1.AVI stands
+// for z.avix. Only names that match themselves are listed.
+TEST_F(PlatformServices, namesMatchedOnlyThroughTheirShortNamesAreNotListed)
+{
+    const std::string d = Dir();
+    for (const char* name : {"z.avix", "v.avi~", "clip.avi", "long name.AVI", "movie.avi.bak"})
+        WriteFile(d + name, riff::typicalAvi());
+
+    std::vector<std::string> listed;
+    ffblk block;
+    for (int done = findfirst((d + "*.avi").c_str(), &block, FA_RDONLY | FA_ARCH); done == 0; done = findnext(&block))
+        listed.push_back(block.ff_name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"clip.avi", "long name.AVI"}));
+
+    std::vector<std::string> scanned;
+    ScanDirectoryWith(d, false, [&](const std::string& path) { scanned.push_back(path.substr(d.size())); });
+    std::sort(scanned.begin(), scanned.end());
+    EXPECT_EQ(scanned, listed);
+}
+
+// A path of 260 characters or more (five nested 51-character folders) is
+// listed and read whole, and named directly too.
+TEST_F(PlatformServices, pathsLongerThanMaxPathAreListedAndRead)
+{
+    std::string deep = Dir();
+    for (char c = 'a'; c <= 'e'; ++c)
+        deep += std::string(51, c) + "\\";
+    ASSERT_GT(deep.size() + 8, 260u);
+    // The fixture is written through the platform's extended form.
+    std::string folder = Dir();
+    for (char c = 'a'; c <= 'e'; ++c)
+        ASSERT_TRUE(win32test::MakeFolder(folder += std::string(51, c) + "\\"));
+    const riff::Bytes avi = riff::typicalAvi("cvid", pcm);
+    ASSERT_TRUE(win32test::WriteWholeFile(deep + "deep.avi", avi.data(), avi.size()));
+    WriteFile(Dir() + "top.avi", avi);
+
+    std::vector<std::string> scanned;
+    std::vector<std::string> failed;
+    ScanDirectoryWith(
+        Dir(), true, [&](const std::string& path) { scanned.push_back(path); },
+        [&](const std::string& where, int) { failed.push_back(where); });
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    std::sort(scanned.begin(), scanned.end());
+    ASSERT_EQ(scanned, (std::vector<std::string>{deep + "deep.avi", Dir() + "top.avi"}));
+
+    ASSERT_EQ(AnalyseAviFile(scanned[0].c_str()), 0) << lastErrorText << " " << FileReadErrorText(lastOpenError);
+    EXPECT_STREQ(info.videoFourCC, "cvid");
+    EXPECT_EQ(AnalyseAviFile((deep + "missing.avi").c_str()), -1);
+    EXPECT_EQ(lastOpenError, fileReadNotFound);
+
+    win32test::RemoveTree(Dir() + std::string(51, 'a'));
+}
+
+// The platform's own path resolution cuts a space or a dot at the end of a
+// name; the listing gives the names whole, and they are found as listed.
+TEST_F(PlatformServices, foldersWhoseNamesEndInASpaceOrADotAreScanned)
+{
+    const std::string d = Dir();
+    const riff::Bytes avi = riff::typicalAvi("cvid", pcm);
+    for (const char* folder : {"trailing space ", "trailing dot.", "both. "}) {
+        ASSERT_TRUE(win32test::MakeFolder(d + folder)) << folder;
+        ASSERT_TRUE(win32test::WriteWholeFile(d + folder + "\\clip.avi", avi.data(), avi.size())) << folder;
+    }
+    std::vector<std::string> scanned;
+    std::vector<std::string> failed;
+    ScanDirectoryWith(
+        d, true, [&](const std::string& path) { scanned.push_back(path.substr(d.size())); },
+        [&](const std::string& where, int error) { failed.push_back(where + ": " + FileReadErrorText(error)); });
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    std::sort(scanned.begin(), scanned.end());
+    EXPECT_EQ(scanned, (std::vector<std::string>{"both. \\clip.avi", "trailing dot.\\clip.avi",
+                                                 "trailing space \\clip.avi"}));
+    for (const std::string& path : scanned)
+        EXPECT_EQ(AnalyseAviFile((d + path).c_str()), 0) << path << ": " << FileReadErrorText(lastOpenError);
+
+    for (const char* folder : {"trailing space ", "trailing dot.", "both. "})
+        win32test::RemoveTree(d + folder);
+}
+
+// Another program holds the file open and shares it with no one.
+TEST_F(PlatformServices, fileHeldOpenWithoutSharingIsInUse)
+{
+    const std::string path = Dir() + "held.avi";
+    WriteFile(path, riff::typicalAvi("cvid", pcm));
+    {
+        const win32test::HeldOpen held(path.c_str());
+        ASSERT_TRUE(held.held());
+        EXPECT_EQ(AnalyseAviFile(path.c_str()), -1);
+        EXPECT_EQ(lastOpenError, fileReadInUse);
+        EXPECT_STREQ(FileReadErrorText(lastOpenError), "In use by another program");
+    }
+    EXPECT_EQ(AnalyseAviFile(path.c_str()), 0);
+}
+
+// A compressor registered with a driver file that is nowhere the platform
+// loads drivers from is not installed; the inventory lists it and says why.
+TEST_F(PlatformServices, compressorWhoseDriverFileIsMissingIsNotInstalled)
+{
+    const win32test::CompressorEntry entry("xvid", "missing.dll");
+    ASSERT_TRUE(entry.set());
+    ICINFO compressor{};
+    ASSERT_NE(ICInfo(ICTYPE_VIDEO, mmioFOURCC('x', 'v', 'i', 'd'), &compressor), 0); // the manager lists it
+    EXPECT_EQ(WideToAnsi(compressor.szDriver, std::size(compressor.szDriver)), "missing.dll");
+
+    WriteFile(Dir() + "xvid.avi", riff::typicalAvi("xvid", pcm));
+    ASSERT_EQ(AnalyseAviFile((Dir() + "xvid.avi").c_str()), 0) << lastErrorText;
+    EXPECT_EQ(info.videoSupported, 0);
+    EXPECT_STREQ(info.videoDriverFile, "");
+
+    const std::vector<CodecRow> rows = ListVideoCodecs(lstrcmpA);
+    const auto xvid = std::find_if(rows.begin(), rows.end(), [](const CodecRow& row) { return row.id == "xvid"; });
+    ASSERT_NE(xvid, rows.end());
+    EXPECT_EQ(xvid->version, "Driver file missing");
+    const auto cvid = std::find_if(rows.begin(), rows.end(), [](const CodecRow& row) { return row.id == "cvid"; });
+    ASSERT_NE(cvid, rows.end());
+    EXPECT_EQ(cvid->version, ""); // Wine's own driver file is there, without version information
 }
 
 TEST_F(PlatformServices, utf8NamesAreListedAndOpened)
@@ -326,6 +489,45 @@ TEST_F(ReportProgram, namesTheDriverFilesOfAFolderWalkedWithBackslashes)
         EXPECT_NE(out.find(Dir() + folder + "\\clip.avi,"), std::string::npos) << out;
         EXPECT_NE(Lower(out).find(",iccvid.dll,"), std::string::npos) << out;
     }
+}
+
+// The cases a scan used to lose without a word, through the program: a
+// read-only folder, a path longer than MAX_PATH, names matched only by their
+// 8.3 names, folders named with a trailing space or dot; and "nul:".
+TEST_F(ReportProgram, scanListsEveryFileAndOnlyThoseWhoseNamesMatch)
+{
+    const std::string d = Dir();
+    const riff::Bytes avi = riff::typicalAvi("cvid", pcm);
+    std::string deep = d;
+    for (char c = 'a'; c <= 'e'; ++c)
+        ASSERT_TRUE(win32test::MakeFolder(deep += std::string(51, c) + "\\"));
+    const std::vector<std::string> files = {"plain.avi", "readonly\\in-readonly.avi", "space \\in-space.avi",
+                                            "dot.\\in-dot.avi", deep.substr(d.size()) + "deep.avi"};
+    for (const char* name : {"readonly", "space ", "dot."})
+        ASSERT_TRUE(win32test::MakeFolder(d + name));
+    for (const std::string& file : files)
+        ASSERT_TRUE(win32test::WriteWholeFile(d + file, avi.data(), avi.size())) << file;
+    for (const char* decoy : {"z.avix", "v.avi~"})
+        ASSERT_TRUE(win32test::WriteWholeFile(d + decoy, avi.data(), avi.size()));
+    ASSERT_TRUE(win32test::SetAttributes((d + "readonly").c_str(), win32test::readOnly));
+
+    const std::string out = Run("-r --format csv \"" + dir.path().string() + "\"");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(files.size()) + 1) << out;
+    for (const std::string& file : files)
+        EXPECT_NE(out.find(d + file + ",0,,,0,both,cvid,"), std::string::npos) << file << "\n" << out;
+
+    std::FILE* pipe = _popen("..\\report\\kinotell-report.exe --format csv nul: 2>&1", "rb");
+    ASSERT_NE(pipe, nullptr);
+    std::string device;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        device.append(buffer, got);
+    EXPECT_EQ(_pclose(pipe), 1);
+    EXPECT_NE(device.find("Error on opening (Is a device)"), std::string::npos) << device;
+
+    win32test::SetAttributes((d + "readonly").c_str(), win32test::normal);
+    for (const char* name : {"space ", "dot.", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
+        win32test::RemoveTree(d + name);
 }
 
 TEST_F(ReportProgram, listsTheInstalledCodecs)
