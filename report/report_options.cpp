@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -99,64 +100,63 @@ std::string UnknownOptionText(int argc, char** argv)
     return "unknown option in '" + TerminalSafe(arg) + "'";
 }
 
-} // namespace
+const option longOptions[] = {
+    {"recursive", no_argument, nullptr, 'r'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"format", required_argument, nullptr, 'f'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"video-codecs", no_argument, nullptr, VideoCodecsOption},
+    {"audio-codecs", no_argument, nullptr, AudioCodecsOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, VersionOption},
+    {nullptr, 0, nullptr, 0},
+};
 
-ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error)
+// Takes the option getopt returned: an outcome when it ends the parse.
+std::optional<ParseOutcome> TakeOption(int c, int argc, char** argv, ReportOptions& options, bool& inventoryAsked,
+                                       std::string& error)
 {
-    static const option longOptions[] = {
-        {"recursive", no_argument, nullptr, 'r'},
-        {"verbose", no_argument, nullptr, 'v'},
-        {"format", required_argument, nullptr, 'f'},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"video-codecs", no_argument, nullptr, VideoCodecsOption},
-        {"audio-codecs", no_argument, nullptr, AudioCodecsOption},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, VersionOption},
-        {nullptr, 0, nullptr, 0},
-    };
-    options = {};
-    bool inventoryAsked = false;
-    opterr = 0; // the messages below say it in our own words
-    optind = 0; // 0 also resets getopt's state between calls
-    for (;;) {
-        const int c = getopt_long(argc, argv, ":rvf:j:h", longOptions, nullptr);
-        if (c == -1)
-            break;
-        switch (c) {
-        case 'r': options.recursive = true; break;
-        case 'v': options.verbose = true; break;
-        case 'h': return ParseOutcome::Help;
-        case VersionOption: return ParseOutcome::Version;
-        case 'f':
-            if (!ParseFormat(optarg, options.format)) {
-                error = std::string("unknown format '") + optarg + "' (table, csv or json)";
-                return ParseOutcome::UsageError;
-            }
-            break;
-        case 'j':
-            if (!ParseJobs(optarg, options.jobs)) {
-                error = std::string("bad --jobs '") + optarg + "' (a number from 1 to " + std::to_string(maxReportJobs) + ")";
-                return ParseOutcome::UsageError;
-            }
-            break;
-        case VideoCodecsOption:
-        case AudioCodecsOption:
-            if (inventoryAsked) {
-                error = "--video-codecs and --audio-codecs go one at a time";
-                return ParseOutcome::UsageError;
-            }
-            inventoryAsked = true;
-            options.kind = c == VideoCodecsOption ? ReportKind::VideoCodecs : ReportKind::AudioCodecs;
-            break;
-        case ':':
-            error = optopt == 'j' ? "--jobs needs a value (a number from 1 to " + std::to_string(maxReportJobs) + ")"
-                                  : "--format needs a value (table, csv or json)";
-            return ParseOutcome::UsageError;
-        default:
-            error = UnknownOptionText(argc, argv);
+    switch (c) {
+    case 'r': options.recursive = true; break;
+    case 'v': options.verbose = true; break;
+    case 'h': return ParseOutcome::Help;
+    case VersionOption: return ParseOutcome::Version;
+    case 'f':
+        if (!ParseFormat(optarg, options.format)) {
+            error = std::string("unknown format '") + optarg + "' (table, csv or json)";
             return ParseOutcome::UsageError;
         }
+        break;
+    case 'j':
+        if (!ParseJobs(optarg, options.jobs)) {
+            error = std::string("bad --jobs '") + optarg + "' (a number from 1 to " + std::to_string(maxReportJobs) + ")";
+            return ParseOutcome::UsageError;
+        }
+        break;
+    case VideoCodecsOption:
+    case AudioCodecsOption:
+        if (inventoryAsked) {
+            error = "--video-codecs and --audio-codecs go one at a time";
+            return ParseOutcome::UsageError;
+        }
+        inventoryAsked = true;
+        options.kind = c == VideoCodecsOption ? ReportKind::VideoCodecs : ReportKind::AudioCodecs;
+        break;
+    case ':':
+        error = optopt == 'j' ? "--jobs needs a value (a number from 1 to " + std::to_string(maxReportJobs) + ")"
+                              : "--format needs a value (table, csv or json)";
+        return ParseOutcome::UsageError;
+    default:
+        error = UnknownOptionText(argc, argv);
+        return ParseOutcome::UsageError;
     }
+    return std::nullopt;
+}
+
+// The arguments after the options are the paths: the file report needs
+// one, the codec lists take none.
+ParseOutcome TakePaths(int argc, char** argv, ReportOptions& options, std::string& error)
+{
     for (int i = optind; i < argc; ++i)
         options.paths.emplace_back(argv[i]);
     if (options.kind == ReportKind::Files && options.paths.empty()) {
@@ -168,4 +168,22 @@ ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, s
         return ParseOutcome::UsageError;
     }
     return ParseOutcome::Run;
+}
+
+} // namespace
+
+ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error)
+{
+    options = {};
+    bool inventoryAsked = false;
+    opterr = 0; // the messages say it in our own words
+    optind = 0; // 0 also resets getopt's state between calls
+    for (;;) {
+        const int c = getopt_long(argc, argv, ":rvf:j:h", longOptions, nullptr);
+        if (c == -1)
+            break;
+        if (const std::optional<ParseOutcome> outcome = TakeOption(c, argc, argv, options, inventoryAsked, error))
+            return *outcome;
+    }
+    return TakePaths(argc, argv, options, error);
 }

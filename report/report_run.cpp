@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -215,6 +216,167 @@ void GatherMessages()
         std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
 }
 
+// The table's path column is as wide as its widest path.
+TableLayout LayoutFor(const ReportOptions& options, const std::vector<ListedPath>& paths)
+{
+    TableLayout layout{.pathWidth = DisplayWidth("Path"), .verbose = options.verbose};
+    if (options.format == OutputFormat::Table)
+        for (const ListedPath& file : paths)
+            layout.pathWidth = std::max(layout.pathWidth, DisplayWidth(file.path));
+    return layout;
+}
+
+// The files' rows, prepared in the list's order. Nothing can be analysed
+// while the codec libraries load: the first files are read and their
+// headers parsed meanwhile, up to a bound. Then reader threads fetch the
+// files' first bytes ahead, at most `window` files in flight; the analysis
+// and the output stay on the caller's thread, in row order. From the page
+// cache one reader and that thread share the reads: the analysis of one
+// file overlaps the read of the next. There are no more readers than half
+// the free descriptors hold: a reader that ran out would wait for the
+// others.
+class RowSource {
+public:
+    RowSource(const std::vector<ListedPath>& paths, StderrMessages& messages, int jobs)
+        : paths_(paths), messages_(messages), buffer_(readAheadBytes)
+    {
+        ReadWhileCodecsLoad();
+        StartReaders(jobs);
+    }
+
+    // The row of paths[i], asked in order.
+    PreparedRow& Next(std::size_t i)
+    {
+        if (i < early_.size())
+            return early_[i];
+        std::optional<FileRead> read = TakeAhead(i);
+        if (read) {
+            Prepare(now_, messages_, paths_[i].path, read->file, read->bytes());
+            readDone_ = std::move(read->buffer);
+        } else {
+            ReadAndPrepare(now_, paths_[i]);
+        }
+        return now_;
+    }
+
+private:
+    void ReadAndPrepare(PreparedRow& row, const ListedPath& file)
+    {
+        const FileStart start = reader_.Read(file.path, file.listed, buffer_.data(), buffer_.size());
+        Prepare(row, messages_, file.path, start, std::span<const std::uint8_t>(buffer_.data(), start.n));
+    }
+
+    void ReadWhileCodecsLoad()
+    {
+        while (early_.size() < std::min(paths_.size(), maxEarlyRows) && CodecBackendLoading()) {
+            const ListedPath& file = paths_[early_.size()];
+            ReadAndPrepare(early_.emplace_back(), file);
+        }
+        reader_.Release(); // the readers below may want its directories
+    }
+
+    void StartReaders(int jobs)
+    {
+        const ReaderBudget budget = ReadersForFreeDescriptors(static_cast<std::size_t>(jobs));
+        window_ = budget.readers * 4;
+        pushed_ = early_.size();
+        if (budget.readers > 1 && paths_.size() - early_.size() > 1)
+            ahead_.emplace(budget.readers, window_, ReadAhead::Readers::OneAtFirst, budget.heldDirectories);
+    }
+
+    // The read of paths[i] from the reader threads; none without them.
+    std::optional<FileRead> TakeAhead(std::size_t i)
+    {
+        if (!ahead_)
+            return std::nullopt;
+        // Refilled by halves: readers busy with a batch need no waking.
+        if (pushed_ < i + window_ / 2) {
+            const std::size_t count = std::min(paths_.size(), i + window_) - pushed_;
+            ahead_->PushAll(
+                count, [&](std::size_t k) -> const std::string& { return paths_[pushed_ + k].path; },
+                [&](std::size_t k) { return paths_[pushed_ + k].listed; });
+            pushed_ += count;
+        }
+        if (pushed_ == paths_.size())
+            ahead_->Close();
+        return ahead_->TakeNext(std::move(readDone_));
+    }
+
+    const std::vector<ListedPath>& paths_;
+    StderrMessages& messages_;
+    FileStartReader reader_;
+    std::vector<std::uint8_t> buffer_;
+    std::vector<PreparedRow> early_; // read while the codec libraries loaded
+    std::optional<ReadAhead> ahead_;
+    std::size_t window_ = 0;
+    std::size_t pushed_ = 0;
+    PreparedRow now_; // a file read at its turn
+    std::unique_ptr<ReadBuffer> readDone_; // the last read's buffer, handed back with the next take
+};
+
+void ShowOpeningError(ProgressLine& progress, const FileReport& report)
+{
+    progress.Clear();
+    const std::string why = report.systemReason.empty() ? std::string() : " (" + report.systemReason + ")";
+    std::fprintf(stderr, "Opening error %d for %s : %s%s\n", report.result, TerminalSafe(report.path).c_str(),
+                 TerminalSafe(report.reason).c_str(), why.c_str());
+}
+
+// The report on standard output in the format asked: written in chunks, or
+// row by row to a terminal.
+class ReportOutput {
+public:
+    ReportOutput(OutputFormat format, const TableLayout& layout)
+        : format_(format), layout_(layout), toTerminal_(isatty(STDOUT_FILENO) == 1)
+    {
+        out_.reserve(outputChunk + 4096);
+        switch (format_) {
+        case OutputFormat::Table: AppendTableHeader(out_, layout_); break;
+        case OutputFormat::Csv: AppendCsvHeader(out_); break;
+        case OutputFormat::Json: out_ += '['; break;
+        }
+    }
+
+    void Add(const FileReport& report, bool first, ProgressLine& progress)
+    {
+        switch (format_) {
+        case OutputFormat::Table: AppendTableRow(out_, report, layout_); break;
+        case OutputFormat::Csv: AppendCsvRow(out_, report); break;
+        case OutputFormat::Json:
+            out_ += first ? "\n" : ",\n";
+            AppendJsonObject(out_, report);
+            break;
+        }
+        if (toTerminal_ || out_.size() >= outputChunk) {
+            progress.Clear();
+            WriteOut(out_, toTerminal_, writeError_);
+        }
+    }
+
+    // Writes the rest; false, once said on standard error, when the report
+    // could not be written.
+    bool Close(ProgressLine& progress)
+    {
+        if (format_ == OutputFormat::Json)
+            out_ += "\n]\n";
+        progress.Clear();
+        WriteOut(out_, toTerminal_, writeError_);
+        if (std::fflush(stdout) != 0 && writeError_ == 0)
+            writeError_ = errno;
+        if (writeError_ == 0)
+            return true;
+        std::fprintf(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(writeError_));
+        return false;
+    }
+
+private:
+    OutputFormat format_;
+    TableLayout layout_;
+    bool toTerminal_;
+    std::string out_;
+    int writeError_ = 0;
+};
+
 } // namespace
 
 int RunFileReport(const ReportOptions& options)
@@ -231,109 +393,20 @@ int RunFileReport(const ReportOptions& options)
     StderrMessages messages(progress);
     int failures = 0;
     const std::vector<ListedPath> paths = CollectPaths(options, sorter, progress, failures);
-    const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
-
-    TableLayout layout{.pathWidth = DisplayWidth("Path"), .verbose = options.verbose};
-    if (options.format == OutputFormat::Table)
-        for (const ListedPath& file : paths)
-            layout.pathWidth = std::max(layout.pathWidth, DisplayWidth(file.path));
-
-    std::string out;
-    out.reserve(outputChunk + 4096);
-    switch (options.format) {
-    case OutputFormat::Table: AppendTableHeader(out, layout); break;
-    case OutputFormat::Csv: AppendCsvHeader(out); break;
-    case OutputFormat::Json: out += '['; break;
-    }
-
-    // Nothing can be analysed while the codec libraries load: the first
-    // files are read and their headers parsed meanwhile, up to a bound.
-    FileStartReader reader;
-    std::vector<std::uint8_t> buffer(readAheadBytes);
-    const auto readAndPrepare = [&](PreparedRow& row, const ListedPath& file) {
-        const FileStart start = reader.Read(file.path, file.listed, buffer.data(), buffer.size());
-        Prepare(row, messages, file.path, start, std::span<const std::uint8_t>(buffer.data(), start.n));
-    };
-    std::vector<PreparedRow> early;
-    while (early.size() < std::min(paths.size(), maxEarlyRows) && CodecBackendLoading()) {
-        const ListedPath& file = paths[early.size()];
-        readAndPrepare(early.emplace_back(), file);
-    }
-    reader.Release(); // the readers below may want its directories
-
-    // Reader threads fetch the files' first bytes ahead, at most `window`
-    // files in flight; the analysis and the output stay here, in row order.
-    // From the page cache one reader and this thread share the reads: the
-    // analysis of one file overlaps the read of the next. There are no more
-    // readers than half the free descriptors hold: a reader that ran out
-    // would wait for the others.
-    std::optional<ReadAhead> ahead;
-    const ReaderBudget budget = ReadersForFreeDescriptors(static_cast<std::size_t>(options.jobs));
-    const std::size_t window = budget.readers * 4;
-    std::size_t pushed = early.size();
-    if (budget.readers > 1 && paths.size() - early.size() > 1)
-        ahead.emplace(budget.readers, window, ReadAhead::Readers::OneAtFirst, budget.heldDirectories);
-
-    int writeError = 0;
+    ReportOutput output(options.format, LayoutFor(options, paths));
+    RowSource rows(paths, messages, options.jobs);
     CodecLibraries codecs(messages);
-    PreparedRow now; // a file read at its turn
-    std::unique_ptr<ReadBuffer> readDone; // the last read's buffer, handed back with the next take
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        PreparedRow& row = i < early.size() ? early[i] : now;
-        if (i >= early.size()) {
-            std::optional<FileRead> read;
-            if (ahead) {
-                // Refilled by halves: readers busy with a batch need no waking.
-                if (pushed < i + window / 2) {
-                    const std::size_t count = std::min(paths.size(), i + window) - pushed;
-                    ahead->PushAll(
-                        count, [&](std::size_t k) -> const std::string& { return paths[pushed + k].path; },
-                        [&](std::size_t k) { return paths[pushed + k].listed; });
-                    pushed += count;
-                }
-                if (pushed == paths.size())
-                    ahead->Close();
-                read = ahead->TakeNext(std::move(readDone));
-            }
-            if (read) {
-                Prepare(row, messages, paths[i].path, read->file, read->bytes());
-                readDone = std::move(read->buffer);
-            } else {
-                readAndPrepare(row, paths[i]);
-            }
-        }
-        const FileReport& report = Finish(row, messages, codecs);
+        const FileReport& report = Finish(rows.Next(i), messages, codecs);
         if (report.result != 0) {
             ++failures;
-            progress.Clear();
-            const std::string why = report.systemReason.empty() ? std::string() : " (" + report.systemReason + ")";
-            std::fprintf(stderr, "Opening error %d for %s : %s%s\n", report.result, TerminalSafe(report.path).c_str(),
-                         TerminalSafe(report.reason).c_str(), why.c_str());
+            ShowOpeningError(progress, report);
         }
-        switch (options.format) {
-        case OutputFormat::Table: AppendTableRow(out, report, layout); break;
-        case OutputFormat::Csv: AppendCsvRow(out, report); break;
-        case OutputFormat::Json:
-            out += i == 0 ? "\n" : ",\n";
-            AppendJsonObject(out, report);
-            break;
-        }
-        if (stdoutIsTerminal || out.size() >= outputChunk) {
-            progress.Clear();
-            WriteOut(out, stdoutIsTerminal, writeError);
-        }
+        output.Add(report, i == 0, progress);
         progress.Update(i + 1, paths.size(), report.path);
     }
     currentInfo = nullptr; // the record goes with this function
-    if (options.format == OutputFormat::Json)
-        out += "\n]\n";
-    progress.Clear();
-    WriteOut(out, stdoutIsTerminal, writeError);
-    if (std::fflush(stdout) != 0 && writeError == 0)
-        writeError = errno;
-    if (writeError != 0) {
-        std::fprintf(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(writeError));
+    if (!output.Close(progress))
         return 1;
-    }
     return failures == 0 && !codecs.Failed() ? 0 : 1;
 }
