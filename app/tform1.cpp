@@ -14,8 +14,6 @@
 
 #include <exception>
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 // An exception that escapes a handler is shown in the error box, and the

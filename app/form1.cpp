@@ -1,0 +1,3 @@
+#include "tform1.h"
+
+TForm1* Form1 = nullptr;
