@@ -494,21 +494,26 @@ TEST_F(ReportTest, aDirectoryThatCannotBeListedOrSearchedIsReportedAndFailsTheRu
         GTEST_SKIP() << "this user lists every directory whatever its mode";
 
     const std::string subject = geteuid() == 0 ? "another user" : "this user";
-    ReportRun run = runReport({"--format", "json", closed.string(), dir()}, {}, user);
-    EXPECT_EQ(run.status, 1) << subject;
-    EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), std::vector<std::string>{a});
-    EXPECT_EQ(run.err, "kinotell-report: cannot list " + closed.string() + ": Permission denied\n");
-
-    run = runReport({"--format", "json", unsearchable.string()}, {}, user);
-    EXPECT_EQ(run.status, 1) << subject;
-    EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), std::vector<std::string>{});
-    EXPECT_EQ(run.err, "kinotell-report: cannot list " + unsearchable.string() + ": Permission denied\n");
-
-    // Below a named directory, a subdirectory that cannot be listed is told too.
-    run = runReport({"--format", "json", "-r", dir() + "open"}, {}, user);
-    EXPECT_EQ(run.status, 1) << subject;
-    EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), std::vector<std::string>{dir() + "open/sub/d.avi"});
-    EXPECT_EQ(run.err, "kinotell-report: cannot list " + dir() + "open/closed: Permission denied\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> rows;
+        std::string unlisted;
+    };
+    const Case cases[] = {
+        {{closed.string(), dir()}, {a}, closed.string()},
+        {{unsearchable.string()}, {}, unsearchable.string()},
+        // Below a named directory, a subdirectory that cannot be listed is told too.
+        {{"-r", dir() + "open"}, {dir() + "open/sub/d.avi"}, dir() + "open/closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(subject + " on " + c.args.back());
+        std::vector<std::string> args{"--format", "json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ReportRun run = runReport(args, {}, user);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(jsonPaths(parseJsonArray(run.out)), c.rows);
+        EXPECT_EQ(run.err, "kinotell-report: cannot list " + c.unlisted + ": Permission denied\n");
+    }
 
     for (const fs::path& p : {closed, unsearchable, tmp.path() / "open/closed"})
         fs::permissions(p, fs::perms::owner_all);
@@ -747,11 +752,16 @@ TEST_F(ReportTest, codecLibrariesThatCannotLoadMakeTheAnswersUnknownAndFailTheRu
     EXPECT_TRUE(row["audioSupported"].isNull());
     EXPECT_EQ(row["result"].toInteger(-1), 0);
 
-    run = runReport({"--format", "csv", dir()}, {}, std::nullopt, broken);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find(",unknown,XVID,"), std::string::npos) << run.out;
-    run = runReport({dir()}, {}, std::nullopt, broken);
-    EXPECT_NE(run.out.find("unknown     ok"), std::string::npos) << run.out;
+    // The other formats say it in their own columns.
+    const std::pair<std::vector<std::string>, std::string> formats[] = {
+        {{"--format", "csv", dir()}, ",unknown,XVID,"},
+        {{dir()}, "unknown     ok"},
+    };
+    for (const auto& [args, shown] : formats) {
+        run = runReport(args, {}, std::nullopt, broken);
+        EXPECT_EQ(run.status, 1) << shown;
+        EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
+    }
 
     for (const char* option : {"--video-codecs", "--audio-codecs"}) {
         run = runReport({option}, {}, std::nullopt, broken);
