@@ -36,17 +36,18 @@ std::string FieldText(const char (&field)[N])
 }
 
 // Codec libraries that could not be loaded make every codec read as not
-// installed: the user is told why, once for the backend in use.
+// installed: the user is told why, once for the backend in use (each
+// selection puts its own keeper of answers in front of it).
 void TellCodecLibrariesMissing()
 {
     static const CodecBackend* told = nullptr;
     const CodecBackend* backend = GetCodecBackend();
-    if (backend == nullptr || backend == told)
+    if (backend == nullptr || &backend->Source() == told)
         return;
     const std::string why = backend->LoadError();
     if (why.empty())
         return;
-    told = backend;
+    told = &backend->Source();
     ShowMessage("The codec libraries cannot be loaded, so no codec shows as installed:\n" + why);
 }
 

@@ -36,6 +36,7 @@ public:
     void StartLoading() override;
     bool Loading() const override;
     std::string LoadError() const override;
+    const CodecBackend& Source() const override { return backend_.Source(); }
 
 private:
     template <typename Record>

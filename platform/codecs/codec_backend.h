@@ -68,6 +68,9 @@ public:
     // for them); empty when they loaded or the backend needs none. Without
     // them every answer reads as "not installed", which then says nothing.
     virtual std::string LoadError() const { return {}; }
+    // The backend that answers: itself, or, for one that only stands in
+    // front of another for a while (the answers kept for a run), that other.
+    virtual const CodecBackend& Source() const { return *this; }
 };
 
 // Chooses the backend; returns the one it replaces. Null unsets it.

@@ -106,6 +106,12 @@ TEST_F(CodecAnswers, answersLastAsLongAsTheScopeAndTheInventoriesAskEachTime)
         ListAudioCodecs([](const char* a, const char* b) { return std::strcmp(a, b); });
         EXPECT_GT(Count(fake, FakeCodecOp::DriverEnum), 1u); // asked again, not kept
         EXPECT_GT(fake.calls.size(), inventoryCalls);
+        // In front of the backend, the keeper passes on which backend answers
+        // and why its libraries could not load.
+        fake.loadError = "libavcodec.so.59: file too short";
+        EXPECT_EQ(&GetCodecBackend()->Source(), &fake);
+        EXPECT_EQ(GetCodecBackend()->LoadError(), fake.loadError);
+        fake.loadError.clear();
     }
     EXPECT_EQ(GetCodecBackend(), &fake);
 
