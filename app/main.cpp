@@ -1,15 +1,11 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
+#include "application.h"
 #include "command_line.h"
 #include "file_read.h"
 #include "message_box.h"
-#include "qt_dialogs.h"
 #include "system_codec_backend.h"
 #include "tform1.h"
-
-#include <QApplication>
-#include <QIcon>
-#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -32,39 +28,26 @@ int main(int argc, char* argv[])
         break;
     }
 
-    // Qt sees the program's name only, so none of its own options (-reverse,
-    // -stylesheet, -qwindowgeometry...) apply.
-    int qtArgc = argc > 0 ? 1 : 0;
-    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     // The scan's readers and walks size themselves to the descriptors free.
     RaiseOpenFilesLimit();
-    QApplication application(qtArgc, qtArgv);
-    QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
-    // The icon the menu shows: from the program's resources under X11, found
-    // through the desktop entry's name under Wayland.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/org.example.Kinotell.png").arg(size));
-    QApplication::setWindowIcon(icon);
-    QApplication::setDesktopFileName(QStringLiteral("org.example.Kinotell"));
+    TApplication application(argc, argv);
 
     const std::unique_ptr<CodecBackend> codecs = MakeSystemCodecBackend();
     SetCodecBackend(codecs.get());
-    BindQtDialogs();
 
     try {
         TForm1 window;
         Form1 = &window;
         window.show();
-        // FFmpeg's libraries load once the window is painted: loading them
-        // beside Qt's own plugins slows both.
-        QApplication::processEvents();
+        // The codec libraries load once the window is painted: loading them
+        // beside the toolkit's own plugins slows both.
+        application.processEvents();
         codecs->StartLoading();
-        // The paths given open once the event loop runs, as a selection of
+        // The paths given open once the message loop runs, as a selection of
         // them would.
         if (!line.paths.empty())
-            QTimer::singleShot(0, &window, [&] { window.OpenPaths(line.paths); });
-        QApplication::exec();
+            application.post([&] { window.OpenPaths(line.paths); });
+        application.run(window);
     } catch (const std::exception& e) {
         ShowMessageBox(MessageBoxKind::Error, e.what());
     }

@@ -1,16 +1,6 @@
 #include "tform1.h"
 
-#include "file_drop.h"
-#include "focus_style.h"
-#include "images.h"
 #include "message_box.h"
-
-#include <QCheckBox>
-#include <QFontDatabase>
-#include <QFrame>
-#include <QIcon>
-#include <QPushButton>
-#include <QTabWidget>
 
 #include <exception>
 
@@ -30,50 +20,12 @@ void RunHandler(Handler&& handler)
     }
 }
 
-// Wine's free re-creation of "MS Sans Serif" (Debian's fonts-wine) has the
-// original's metrics, so the layout's texts keep their stored sizes; font
-// configuration does not list it, so it is loaded by its path.
-constexpr const char* freeMsSansSerif = "/usr/share/wine/fonts/ms_sans_serif.ttf";
-
-// "MS Sans Serif": the machine's own where it has one, else Wine's face, else
-// a face with Arial's metrics, within a few pixels of the stored sizes
-// (DejaVu Sans, the usual default, runs 15 % wider and cuts the details lines).
-QFont WindowFont()
-{
-    const QString family = QStringLiteral("MS Sans Serif");
-    static const bool loaded = QFontDatabase::hasFamily(family)
-        || QFontDatabase::addApplicationFont(QString::fromUtf8(freeMsSansSerif)) >= 0;
-    if (!loaded && QFont::substitutes(family).isEmpty())
-        QFont::insertSubstitutions(family, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
-    QFont font;
-    font.setFamily(family);
-    font.setPixelSize(11);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
-
-template <class Control>
-Control* Place(Control* control, int left, int top, int width, int height)
-{
-    control->setGeometry(left, top, width, height);
-    return control;
-}
-
-QFrame* Bevel(QWidget* page, int left, int top, int width, int height)
-{
-    auto* bevel = Place(new QFrame(page), left, top, width, height);
-    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    bevel->setFocusPolicy(Qt::NoFocus);
-    return bevel;
-}
-
-TListView* ListView(QWidget* page, int left, int top, int width, int height, TSortType sort,
+TListView* ListView(TWinControl& page, int left, int top, int width, int height, TSortType sort,
                     bool columnClick, std::initializer_list<std::pair<const char*, int>> columns)
 {
-    auto* list = Place(new TListView(page), left, top, width, height);
+    auto* list = new TListView(page, left, top, width, height);
     for (const auto& [caption, columnWidth] : columns)
-        list->addColumn(QString::fromUtf8(caption), columnWidth);
+        list->addColumn(caption, columnWidth);
     list->setSortType(sort);
     list->setColumnClick(columnClick);
     return list;
@@ -86,7 +38,7 @@ void CreateComponents(TForm1& f)
     f.OpenDialog1->Title = "Select an AVI file";
     f.OpenDialog1->Filter = "Fichiers AVI|*.avi";
 
-    f.ImageList1 = new TImageList(16, 16, &f);
+    f.ImageList1 = std::make_unique<TImageList>(16, 16);
     AddSupportPictures(*f.ImageList1);
 }
 
@@ -94,98 +46,68 @@ void CreateComponents(TForm1& f)
 // controls stack.
 void CreatePages(TForm1& f)
 {
-    f.PC = Place(NewPageControl(&f), 8, 8, 577, 377);
+    f.PC = new TPageControl(f, 8, 8, 577, 377);
 
-    f.PageAVI = new QWidget;
-    f.PC->addTab(f.PageAVI, QStringLiteral("Multimedia Files"));
-    f.Bevel1 = Bevel(f.PageAVI, 8, 296, 553, 49);
-    f.Label1 = new TLabel(QStringLiteral("Video details"), 16, 304, 13, f.PageAVI);
-    f.Label2 = new TLabel(QStringLiteral("Audio details "), 16, 328, 13, f.PageAVI);
+    f.PageAVI = new TTabSheet(*f.PC, "Multimedia Files");
+    f.Bevel1 = new TBevel(*f.PageAVI, 8, 296, 553, 49);
+    f.Label1 = new TLabel(*f.PageAVI, "Video details", 16, 304, 13);
+    f.Label2 = new TLabel(*f.PageAVI, "Audio details ", 16, 328, 13);
 
-    f.PageVideo = new QWidget;
-    f.PC->addTab(f.PageVideo, QStringLiteral("VFW video codecs"));
+    f.PageVideo = new TTabSheet(*f.PC, "VFW video codecs");
 
-    f.BitBtn1 = Place(new QPushButton(QIcon(HelpButtonPicture()), QStringLiteral("&About"), f.PageAVI),
-                      360, 8, 75, 25);
-    f.BitBtn2 = Place(new QPushButton(QIcon(CloseButtonPicture()), QStringLiteral("&Close"), f.PageAVI),
-                      472, 8, 75, 25);
-    f.ChScanDir = Place(new QCheckBox(QStringLiteral("Scan whole directory"), f.PageAVI), 96, 8, 201, 17);
-    f.ChScanRec = Place(new QCheckBox(QStringLiteral("Scan directory recursively"), f.PageAVI), 96, 24, 209, 17);
-    f.Button1 = Place(new QPushButton(QStringLiteral("Select"), f.PageAVI), 8, 8, 75, 25);
+    f.BitBtn1 = new TBitBtn(*f.PageAVI, TBitBtnKind::bkHelp, "&About", 360, 8, 75, 25);
+    f.BitBtn2 = new TBitBtn(*f.PageAVI, TBitBtnKind::bkClose, "&Close", 472, 8, 75, 25);
+    f.ChScanDir = new TCheckBox(*f.PageAVI, "Scan whole directory", 96, 8, 201, 17);
+    f.ChScanRec = new TCheckBox(*f.PageAVI, "Scan directory recursively", 96, 24, 209, 17);
+    f.Button1 = new TButton(*f.PageAVI, "Select", 8, 8, 75, 25);
 
-    f.LV = ListView(f.PageAVI, 8, 48, 553, 241, TSortType::stBoth, true,
+    f.LV = ListView(*f.PageAVI, 8, 48, 553, 241, TSortType::stBoth, true,
                     {{"Filename", 260}, {"Video codec", 160}, {"Audio codec", 120}});
-    f.LV->setSmallImages(f.ImageList1);
-    f.LVvc = ListView(f.PageVideo, 8, 8, 553, 289, TSortType::stText, false,
+    f.LV->setSmallImages(f.ImageList1.get());
+    f.LVvc = ListView(*f.PageVideo, 8, 8, 553, 289, TSortType::stText, false,
                       {{"Id", 40}, {"Name", 200}, {"Version", 70}, {"Company (Filename)", 230}});
 
-    f.PageAudio = new QWidget;
-    f.PC->addTab(f.PageAudio, QStringLiteral("VFW audio codecs"));
-    f.LVac = ListView(f.PageAudio, 8, 8, 529, 337, TSortType::stText, true,
+    f.PageAudio = new TTabSheet(*f.PC, "VFW audio codecs");
+    f.LVac = ListView(*f.PageAudio, 8, 8, 529, 337, TSortType::stText, true,
                       {{"Id", 50}, {"Name", 200}, {"Version", 70}, {"Company", 200}});
 
-    f.Bevel2 = Bevel(f.PageVideo, 8, 304, 529, 41);
-    f.vdInfo = new TLabel(QStringLiteral("Driver info"), 16, 320, 13, f.PageVideo);
+    f.Bevel2 = new TBevel(*f.PageVideo, 8, 304, 529, 41);
+    f.vdInfo = new TLabel(*f.PageVideo, "Driver info", 16, 320, 13);
 
-    f.PC->setCurrentWidget(f.PageAVI);
+    f.PC->setActivePage(f.PageAVI);
 }
 
-// The order Tab follows, the buttons Enter presses, and where the keyboard starts.
+// The order Tab follows, and where the keyboard starts: on the page control.
 void SetKeyboardOrder(TForm1& f)
 {
-    QWidget::setTabOrder(f.BitBtn1, f.BitBtn2);
-    QWidget::setTabOrder(f.BitBtn2, f.ChScanDir);
-    QWidget::setTabOrder(f.ChScanDir, f.ChScanRec);
-    QWidget::setTabOrder(f.ChScanRec, f.Button1);
-    QWidget::setTabOrder(f.Button1, f.LV);
-    // Enter presses the focused button, as Space does.
-    for (QPushButton* button : {f.Button1, f.BitBtn1, f.BitBtn2})
-        button->setAutoDefault(true);
-    // The keyboard starts on the page control, its focus marker shown.
+    SetTabOrder({f.BitBtn1, f.BitBtn2, f.ChScanDir, f.ChScanRec, f.Button1, f.LV});
     f.PC->setFocus();
-    UseClassicFocus(&f);
 }
 
 // Each control's events to its handler, through the error box.
 void BindHandlers(TForm1& f)
 {
-    QObject::connect(f.PC, &QTabWidget::currentChanged, &f, [&f] { RunHandler([&f] { f.PCChange(f.PC); }); });
-    QObject::connect(f.Button1, &QPushButton::clicked, &f,
-                     [&f] { RunHandler([&f] { f.Button1Click(f.Button1); }); });
-    QObject::connect(f.BitBtn1, &QPushButton::clicked, &f,
-                     [&f] { RunHandler([&f] { f.BitBtn1Click(f.BitBtn1); }); });
-    QObject::connect(f.BitBtn2, &QPushButton::clicked, &f,
-                     [&f] { RunHandler([&f] { f.BitBtn2Click(f.BitBtn2); }); });
-    QObject::connect(f.LV, &TListView::inserted, &f,
-                     [&f](TListItem* item) { RunHandler([&] { f.LVInsert(f.LV, item); }); });
-    QObject::connect(f.LV, &TListView::changed, &f,
-                     [&f](TListItem* item, TItemChange change) {
-                         RunHandler([&] { f.LVChange(f.LV, item, change); });
-                     });
-    QObject::connect(f.LVvc, &TListView::inserted, &f,
-                     [&f](TListItem* item) { RunHandler([&] { f.LVvcInsert(f.LVvc, item); }); });
-    QObject::connect(f.LVvc, &TListView::changed, &f,
-                     [&f](TListItem* item, TItemChange change) {
-                         RunHandler([&] { f.LVvcChange(f.LVvc, item, change); });
-                     });
-    QObject::connect(f.LVac, &TListView::inserted, &f,
-                     [&f](TListItem* item) { RunHandler([&] { f.LVacInsert(f.LVac, item); }); });
-    // Files and folders dropped onto the file list (its rows or its header);
-    // the codec pages take no drop.
-    const auto selectDropped = [&f](const std::vector<std::string>& paths) { f.OpenPaths(paths); };
-    AcceptFileDrops(f.LV, selectDropped);
-    AcceptFileDrops(f.LV->viewport(), selectDropped);
+    f.PC->OnChange = [&f] { RunHandler([&f] { f.PCChange(f.PC); }); };
+    f.Button1->OnClick = [&f] { RunHandler([&f] { f.Button1Click(f.Button1); }); };
+    f.BitBtn1->OnClick = [&f] { RunHandler([&f] { f.BitBtn1Click(f.BitBtn1); }); };
+    f.BitBtn2->OnClick = [&f] { RunHandler([&f] { f.BitBtn2Click(f.BitBtn2); }); };
+    f.LV->OnInsert = [&f](TListView* list, TListItem* item) { RunHandler([&] { f.LVInsert(list, item); }); };
+    f.LV->OnChange = [&f](TListView* list, TListItem* item, TItemChange change) {
+        RunHandler([&] { f.LVChange(list, item, change); });
+    };
+    f.LVvc->OnInsert = [&f](TListView* list, TListItem* item) { RunHandler([&] { f.LVvcInsert(list, item); }); };
+    f.LVvc->OnChange = [&f](TListView* list, TListItem* item, TItemChange change) {
+        RunHandler([&] { f.LVvcChange(list, item, change); });
+    };
+    f.LVac->OnInsert = [&f](TListView* list, TListItem* item) { RunHandler([&] { f.LVacInsert(list, item); }); };
+    // Files and folders dropped onto the file list; the codec pages take no drop.
+    f.acceptFileDrops(*f.LV, [&f](const std::vector<std::string>& paths) { f.OpenPaths(paths); });
 }
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+TForm1::TForm1() : TForm(applicationTitle, 211, 114, 593, 394)
 {
-    setWindowTitle(QString::fromUtf8(applicationTitle));
-    setFont(WindowFont());
-    move(211, 114);
-    setFixedSize(593, 394);
-
     CreateComponents(*this);
     CreatePages(*this);
     SetKeyboardOrder(*this);
@@ -197,24 +119,28 @@ TForm1::~TForm1()
 {
     // The controls go after this body; what they report on the way out
     // reaches no handler.
-    for (QObject* control : std::initializer_list<QObject*>{PC, LV, LVvc, LVac})
-        control->disconnect(this);
+    PC->OnChange = nullptr;
+    for (TListView* list : {LV, LVvc, LVac}) {
+        list->OnInsert = nullptr;
+        list->OnChange = nullptr;
+    }
+    LV->setSmallImages(nullptr); // ImageList1 goes before the list
     RunHandler([this] { FormDestroy(this); });
     if (Form1 == this)
         Form1 = nullptr;
 }
 
-void TForm1::FormDestroy(QObject* /*Sender*/)
+void TForm1::FormDestroy(TObject* /*Sender*/)
 {
 }
 
-void TForm1::BitBtn1Click(QObject* /*Sender*/)
+void TForm1::BitBtn1Click(TObject* /*Sender*/)
 {
     ShowMessageBox(MessageBoxKind::About,
                    "Kinotell 0.7, by Aurele Kestrin\nJuly 9, 2002\naurele.kestrin@kinotell.example");
 }
 
-void TForm1::BitBtn2Click(QObject* /*Sender*/)
+void TForm1::BitBtn2Click(TObject* /*Sender*/)
 {
     close();
 }

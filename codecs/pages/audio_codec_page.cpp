@@ -14,7 +14,7 @@ BOOL ListDriverFormatTags(HACMDRIVERID hadid, DWORD_PTR /*instance*/, DWORD /*su
     return 1; // the enumeration always goes on
 }
 
-void TForm1::LVacInsert(QObject* /*Sender*/, TListItem* Item)
+void TForm1::LVacInsert(TObject* /*Sender*/, TListItem* Item)
 {
     CodecRow row = BuildAudioRow(tagDetails, driverDetails);
     Item->appendSubItem(std::move(row.name));

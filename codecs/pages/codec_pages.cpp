@@ -3,12 +3,10 @@
 #include "codec_rows.h"
 #include "tform1.h"
 
-#include <QTabWidget>
-
 // Each visit rebuilds the page brought to the front from nothing.
-void TForm1::PCChange(QObject* /*Sender*/)
+void TForm1::PCChange(TObject* /*Sender*/)
 {
-    QWidget* page = PC->currentWidget();
+    const TTabSheet* page = PC->activePage();
     if (page == PageVideo) {
         LVvc->clear();
         EnumerateVideoCompressors(compressorInfo, [this](const std::string& id) { LVvc->addItem()->setCaption(id); });

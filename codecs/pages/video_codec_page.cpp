@@ -6,7 +6,7 @@
 ICINFO compressorInfo{};
 
 // The row is added before it has a caption: everything comes from compressorInfo.
-void TForm1::LVvcInsert(QObject* /*Sender*/, TListItem* Item)
+void TForm1::LVvcInsert(TObject* /*Sender*/, TListItem* Item)
 {
     CodecRow row = BuildVideoRow(compressorInfo);
     Item->appendSubItem(std::move(row.name));
@@ -14,7 +14,7 @@ void TForm1::LVvcInsert(QObject* /*Sender*/, TListItem* Item)
     Item->appendSubItem(std::move(row.company));
 }
 
-void TForm1::LVvcChange(QObject* /*Sender*/, TListItem* /*Item*/, TItemChange /*Change*/)
+void TForm1::LVvcChange(TObject* /*Sender*/, TListItem* /*Item*/, TItemChange /*Change*/)
 {
     vdInfo->setCaption(LVvc->selected() ? "Test" : "");
 }

@@ -99,7 +99,7 @@ void AddAviFile(const char* path, const FileRead* readAhead)
 }
 
 // The new row's data is not set yet: the names come from the record being added.
-void TForm1::LVInsert(QObject* /*Sender*/, TListItem* Item)
+void TForm1::LVInsert(TObject* /*Sender*/, TListItem* Item)
 {
     const AviInfo* info = currentInfo;
     if (!info)

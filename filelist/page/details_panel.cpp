@@ -3,7 +3,7 @@
 
 // A line whose part of the record is missing (no video code, no audio tag)
 // is emptied rather than left describing another file.
-void TForm1::LVChange(QObject* /*Sender*/, TListItem* Item, TItemChange /*Change*/)
+void TForm1::LVChange(TObject* /*Sender*/, TListItem* Item, TItemChange /*Change*/)
 {
     if (!LV->selected()) {
         Label1->setCaption(std::string());

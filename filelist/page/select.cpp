@@ -1,18 +1,12 @@
 #include "select.h"
 
 #include "add_avi_file.h"
+#include "busy_window.h"
 #include "codec_answer_cache.h"
 #include "directory_scan.h"
-#include "message_box.h"
 #include "paths.h"
 #include "read_ahead.h"
 #include "tform1.h"
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -64,76 +58,7 @@ private:
     std::thread walk_;
 };
 
-// While a selection runs: a busy cursor (an arrow over its message boxes),
-// and the window repainted every so often, so that it is not taken for
-// hung. User input waits in the toolkit's queue until the selection ends, as
-// it did while the window did not repaint; so does a request to close the
-// window, which is made again once the selection has ended.
-class BusySelection : public QObject {
-public:
-    explicit BusySelection(QWidget* window)
-        : window_(window), previousBoxes_(SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-              QApplication::setOverrideCursor(Qt::ArrowCursor);
-              ShowThrough(request);
-              QApplication::restoreOverrideCursor();
-          }))
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        window_->installEventFilter(this);
-        sinceRepaint_.start();
-    }
-    ~BusySelection() override
-    {
-        window_->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-        SetMessageBoxHandler(std::move(previousBoxes_));
-        if (closeAsked_)
-            QTimer::singleShot(0, window_, [window = window_] { window->close(); });
-    }
-    BusySelection(const BusySelection&) = delete;
-    BusySelection& operator=(const BusySelection&) = delete;
-
-    void KeepPainting()
-    {
-        if (sinceRepaint_.elapsed() < repaintEveryMs)
-            return;
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        sinceRepaint_.restart();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == window_ && event->type() == QEvent::Close) {
-            closeAsked_ = true;
-            event->ignore();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    static constexpr qint64 repaintEveryMs = 100;
-
-    void ShowThrough(const MessageBoxRequest& request)
-    {
-        if (previousBoxes_) {
-            previousBoxes_(request);
-            return;
-        }
-        // No box bound: the platform's own fallback.
-        MessageBoxHandler none = SetMessageBoxHandler({});
-        ShowMessageBox(request.kind, request.text);
-        SetMessageBoxHandler(std::move(none));
-    }
-
-    QWidget* window_;
-    bool closeAsked_ = false;
-    MessageBoxHandler previousBoxes_;
-    QElapsedTimer sinceRepaint_;
-};
-
-BusySelection* busy = nullptr; // the selection running, if any
+BusyWindow* busy = nullptr; // the selection running, if any
 
 } // namespace
 
@@ -143,7 +68,7 @@ void ScanDirectory(const char* dir, int recurse)
     FileStartReader reader; // for a file the readers did not see
     ScanDirectoryWith(dir, recurse != 0, [&](const std::string& path, const ListedFile& listed) {
         if (busy)
-            busy->KeepPainting();
+            busy->keepPainting();
         std::optional<FileRead> read = ahead.Take(path);
         if (!read) {
             // Read in the directory the scan listed, as the readers do.
@@ -170,7 +95,7 @@ public:
     Selection& operator=(const Selection&) = delete;
 
     // Starts adding: the window shows it is busy from here on.
-    void Begin(QWidget* window)
+    void Begin(TForm& window)
     {
         busy_.emplace(window);
         busy = &*busy_;
@@ -179,20 +104,20 @@ public:
     ~Selection() { busy = nullptr; }
 
 private:
-    std::optional<BusySelection> busy_;
+    std::optional<BusyWindow> busy_;
     // Each distinct codec question of the selection goes to the managers once.
     std::optional<ScopedCodecAnswers> answers_;
 };
 
 } // namespace
 
-void TForm1::Button1Click(QObject* /*Sender*/)
+void TForm1::Button1Click(TObject* /*Sender*/)
 {
     Selection selection(*this);
     if (!OpenDialog1->Execute())
         return;
 
-    selection.Begin(this);
+    selection.Begin(*this);
     if (!ChScanDir->isChecked()) {
         AddAviFile(OpenDialog1->FileName.c_str());
         return;
@@ -206,7 +131,7 @@ void TForm1::SelectPaths(const std::vector<std::string>& paths)
     if (busy)
         return; // a selection is running: it goes on undisturbed
     Selection selection(*this);
-    selection.Begin(this);
+    selection.Begin(*this);
     for (const std::string& path : paths) {
         if (IsDirectoryPath(path.c_str())) {
             // As "Select" with "Scan whole directory" and a file of this folder.

@@ -5,44 +5,26 @@
 // change event for a row's text, image and state (selected, focused); and a
 // list that keeps itself sorted by caption.
 //
-//     connect(list, &TListView::inserted, this, [](TListItem* item) { ... });
-//     TListItem* item = list->addItem();  // `inserted` has run already
-//     item->setCaption("C.AVI");          // `changed` (ctText), then re-sorted
+//     list->OnInsert = [](TListView*, TListItem* item) { ... };
+//     TListItem* item = list->addItem();  // OnInsert has run already
+//     item->setCaption("C.AVI");          // OnChange (ctText), then re-sorted
 //
-// Texts are UTF-8. Everything runs on the user-interface thread; events are
-// delivered synchronously from inside the call that causes them.
+// The rows, their order and the events are kept here, the same on every
+// system; the backend (ListViewPeer) shows them. One row at most is
+// selected; a click anywhere in a row selects it; F2 and a second click on
+// the selected row edit its caption in place.
 
 #include "block_sequence.h"
+#include "control.h"
 
-#include <QObject>
-#include <QPixmap>
-#include <QTreeView>
-
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class TImageList;
 class TListView;
-class ListViewModel;
-
-// A list of same-sized small pictures, each with its transparent mask.
-class TImageList : public QObject {
-    Q_OBJECT
-public:
-    TImageList(int width, int height, QObject* parent = nullptr);
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int count() const { return static_cast<int>(pictures_.size()); }
-    void add(const QPixmap& picture);
-    // A null pixmap when index is out of range.
-    QPixmap picture(int index) const;
-
-private:
-    int width_;
-    int height_;
-    std::vector<QPixmap> pictures_;
-};
+class ListViewPeer;
 
 enum class TSortType {
     stNone, // rows stay where they are added
@@ -62,7 +44,7 @@ public:
     int index() const;
 
     const std::string& caption() const { return caption_; }
-    // Raises `changed` (ctText) and re-sorts a sorted list.
+    // Raises OnChange (ctText) and re-sorts a sorted list.
     void setCaption(std::string text);
 
     const std::vector<std::string>& subItems() const { return subItems_; }
@@ -76,7 +58,7 @@ public:
     void setData(std::unique_ptr<T, Deleter> owned) { setOwnedData(std::shared_ptr<void>(std::move(owned))); }
     void setOwnedData(std::shared_ptr<void> data);
 
-    // An index into the list's small images; -1 for none. Raises `changed`
+    // An index into the list's small images; -1 for none. Raises OnChange
     // (ctImage) without re-sorting.
     int imageIndex() const { return imageIndex_; }
     void setImageIndex(int index);
@@ -86,7 +68,6 @@ public:
 
 private:
     friend class TListView;
-    friend class ListViewModel;
     explicit TListItem(TListView* owner) : owner_(owner) {}
 
     TListView* owner_;
@@ -100,19 +81,25 @@ private:
     int imageIndex_ = -1;
 };
 
-class TListView : public QTreeView {
-    Q_OBJECT
+class TListView : public TControl {
 public:
-    explicit TListView(QWidget* parent = nullptr);
+    TListView(TWinControl& parent, int left, int top, int width, int height);
     ~TListView() override;
 
-    void addColumn(const QString& caption, int width);
-    int columnCount() const;
+    // Raised inside addItem, before the new row has a caption.
+    std::function<void(TListView* sender, TListItem* item)> OnInsert;
+    // A row's caption, image or state (selected, focused) changed.
+    std::function<void(TListView* sender, TListItem* item, TItemChange change)> OnChange;
+
+    void addColumn(const std::string& caption, int width);
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    const std::string& columnCaption(int column) const;
+    int columnWidth(int column) const;
 
     // Whether the column headers act as buttons. A click on a header never
     // changes the order of the rows.
     void setColumnClick(bool clickable);
-    bool columnClick() const;
+    bool columnClick() const { return columnClick_; }
 
     // Switching to stText or stBoth sorts the rows at once.
     void setSortType(TSortType type);
@@ -121,42 +108,43 @@ public:
     void setSmallImages(const TImageList* images);
     const TImageList* smallImages() const { return smallImages_; }
 
-    // Appends a row with an empty caption and raises `inserted` for it before
+    // Appends a row with an empty caption and raises OnInsert for it before
     // returning; the list sorts it only when its caption (or data) is set.
     TListItem* addItem();
     int count() const { return static_cast<int>(items_.size()); }
     // Null when index is out of range.
     TListItem* item(int index) const;
     // Removes a row and releases its data. A selected row is first
-    // deselected, which raises `changed` (ctState) while it is still listed.
+    // deselected, which raises OnChange (ctState) while it is still listed.
     void deleteItem(int index);
-    // Removes every row, as deleteItem does.
+    // Removes every row, as deleteItem does, and scrolls back to the top.
     void clear();
 
     // The selected row, or null.
     TListItem* selected() const;
 
     // Opens the in-place editor on the row's caption. Confirming a new text
-    // sets the caption, as setCaption does. F2 and a second click on the
-    // selected row open it too, from any column.
+    // sets the caption, as setCaption does.
     void editCaption(TListItem* item);
 
+    // The text of a cell: the caption in column 0, the sub-items after it.
+    std::string cellText(int row, int column) const;
     // Whether the cell's text needs more room than its column gives, so that
     // it is shown cut; such a cell shows its whole text as a tooltip.
     bool isCellCut(int row, int column) const;
-    QString cellText(int row, int column) const;
 
-signals:
-    void inserted(TListItem* item);
-    void changed(TListItem* item, TItemChange change);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    // For the backend: the rows' state changed by the user (a click, a key),
+    // raising OnChange (ctState) for the row.
+    void stateChangedByUser(TListItem* item);
+    ListViewPeer& peer() const { return *peer_; }
 
 private:
     friend class TListItem;
-    friend class ListViewModel;
+
+    struct Column {
+        std::string caption;
+        int width;
+    };
 
     void rowChanged(TListItem* item, TItemChange change, bool resort);
     void resort(TListItem* item);
@@ -165,10 +153,10 @@ private:
     static bool captionLess(const TListItem* a, const TListItem* b);
     int indexOf(const TListItem* item) const;
     void renumber(int first, int last) const;
-    void selectionChangedBy(const QItemSelection& selected, const QItemSelection& deselected);
-    void focusMovedBy(const QModelIndex& current, const QModelIndex& previous);
 
-    ListViewModel* model_;
+    std::unique_ptr<ListViewPeer> peer_;
+    std::vector<Column> columns_;
+    bool columnClick_ = true;
     BlockSequence<TListItem*> items_; // owned: deleted with their row
     TSortType sortType_ = TSortType::stNone;
     const TImageList* smallImages_ = nullptr;
