@@ -62,10 +62,14 @@ endfunction()
 
 # kinotell_install_gzipped(FILE DESTINATION): installs FILE compressed as
 # FILE.gz, made at build time as Debian compresses (gzip -9n: no name, no
-# time stamp, so the same bytes every time). Without gzip (a Windows host),
-# FILE is installed as it is.
+# time stamp, so the same bytes every time). Without gzip, FILE is installed
+# as it is. A Windows build installs none: the files are man pages and
+# Debian's changelog, which have no reader there.
 find_program(KINOTELL_GZIP gzip)
 function(kinotell_install_gzipped file destination)
+  if(WIN32)
+    return()
+  endif()
   if(NOT KINOTELL_GZIP)
     install(FILES ${file} DESTINATION ${destination})
     return()
