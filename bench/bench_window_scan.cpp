@@ -8,15 +8,13 @@
 #include "ffmpeg_codec_backend.h"
 #include "message_box.h"
 #include "open_dialog.h"
-#include "qt_dialogs.h"
+#include "controls_qt.h"
+#include "dialogs_qt.h"
 #include "riff_builder.h"
 #include "stream_analysis.h"
 #include "tform1.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <chrono>
@@ -110,21 +108,21 @@ int Screenshot(const char* output)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     const QString file = QString::fromLocal8Bit(output);
-    if (!form.grab().save(file)) {
+    if (!Widget(&form)->grab().save(file)) {
         std::fprintf(stderr, "cannot write %s\n", output);
         return 1;
     }
     std::printf("%s: %d rows, row 3 selected\n", output, form.LV->count());
 
     // The two codec pages, filled from the FFmpeg backend.
-    for (QWidget* page : {form.PageVideo, form.PageAudio}) {
-        form.PC->setCurrentWidget(page);
+    for (TTabSheet* page : {form.PageVideo, form.PageAudio}) {
+        form.PC->setActivePage(page);
         QApplication::processEvents();
         const QString name = file.chopped(4) + (page == form.PageVideo ? "-video.png" : "-audio.png");
-        form.grab().save(name);
+        Widget(&form)->grab().save(name);
         std::printf("%s\n", qPrintable(name));
     }
-    form.PC->setCurrentWidget(form.PageAVI);
+    form.PC->setActivePage(form.PageAVI);
 
     // The real About box and file dialog, each grabbed and closed once shown.
     BindQtDialogs();

@@ -2,8 +2,9 @@
 // The window's controls, free of any toolkit: each class has one backend a
 // toolkit (qt/ on Linux, win32/ on Windows), which the build picks. A
 // control is made on its parent, which owns it and destroys it before
-// itself; texts are UTF-8; positions and sizes are pixels at 96 dpi, within
-// the parent's client area. Everything runs on the user-interface thread.
+// itself (a control deleted earlier takes itself off its parent's list);
+// texts are UTF-8; positions and sizes are pixels at 96 dpi, within the
+// parent's client area. Everything runs on the user-interface thread.
 
 #include <initializer_list>
 #include <memory>

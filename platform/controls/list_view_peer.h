@@ -2,7 +2,11 @@
 // What a backend does to show a TListView's rows: the list tells it every
 // change of its rows, around the change (begin*) and after it (end*), and
 // asks it for the state the user changes (selection, focus). A backend
-// raises no event for a change the list makes: the list raises them.
+// raises no event for a change of the rows the list makes (insert, text,
+// image): the list raises them. Every change of state (selection, focus),
+// the user's and setSelected's alike, the backend reports through
+// TListView::stateChangedByUser: the row that loses it before the row that
+// gains it.
 
 #include <string>
 
@@ -37,7 +41,8 @@ public:
 
     // Selection, one row at most; -1 for none.
     virtual int selectedRow() const = 0;
-    // Selects (and focuses) the row or takes the selection from it.
+    // Selects the row, deselecting any other, or takes the selection from
+    // it; the focus stays where it is.
     virtual void setSelected(int row, bool selected) = 0;
 
     virtual void editCaption(int row) = 0;

@@ -1,8 +1,6 @@
 #include "ui_test_helpers.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QPushButton>
 #include <QTest>
 
 #include <utility>
@@ -124,7 +122,7 @@ void PressSelect(TForm1& form, ScriptedOpenDialog& dialog, std::optional<std::st
     form.ChScanDir->setChecked(scanDirectory);
     form.ChScanRec->setChecked(recursive);
     dialog.answer(std::move(path));
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Widget(form.Button1), Qt::LeftButton);
 }
 
 std::vector<std::string> Captions(const TListView& list)

@@ -4,6 +4,7 @@
 // allocator that counts.
 
 #include "add_avi_file.h"
+#include "controls_qt.h"
 #include "fake_codec_backend.h"
 #include "message_box.h"
 #include "open_dialog.h"

@@ -12,11 +12,11 @@
 #include "message_box.h"
 #include "pe_builder.h"
 #include "riff_builder.h"
+#include "controls_qt.h"
 #include "tform1.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -84,8 +84,8 @@ private:
     CodecBackend* previousBackend = nullptr;
     MessageBoxHandler previousHandler;
 
-    void Show(QWidget* page) { form->PC->setCurrentWidget(page); }
-    void Revisit(QWidget* page)
+    void Show(TTabSheet* page) { form->PC->setActivePage(page); }
+    void Revisit(TTabSheet* page)
     {
         Show(form->PageAVI);
         Show(page);
@@ -191,13 +191,13 @@ private slots:
             fake->compressors.push_back({mmioFOURCC('C', 'D', digits[0], digits[1]), "c.dll"});
         }
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
         Show(form->PageVideo);
-        form->LVvc->scrollToBottom();
-        QVERIFY(form->LVvc->verticalScrollBar()->value() > 0);
+        Widget(form->LVvc)->scrollToBottom();
+        QVERIFY(Widget(form->LVvc)->verticalScrollBar()->value() > 0);
         Revisit(form->PageVideo);
-        QCOMPARE(form->LVvc->verticalScrollBar()->value(), 0);
-        QCOMPARE(form->LVvc->indexAt(QPoint(5, 5)).row(), 0);
+        QCOMPARE(Widget(form->LVvc)->verticalScrollBar()->value(), 0);
+        QCOMPARE(Widget(form->LVvc)->indexAt(QPoint(5, 5)).row(), 0);
         form->close();
     }
 
@@ -297,17 +297,17 @@ private slots:
         if (shots.isEmpty())
             return;
         form->show();
-        for (QWidget* page : {form->PageVideo, form->PageAudio}) {
+        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
             Show(page);
-            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
             QTest::qWait(200);
             const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
-            QVERIFY(form->grab().save(shots + "/" + name));
+            QVERIFY(Widget(&*form)->grab().save(shots + "/" + name));
         }
         Show(form->PageVideo);
         form->LVvc->item(2)->setSelected(true);
         QTest::qWait(200);
-        QVERIFY(form->grab().save(shots + "/video-codecs-selected.png"));
+        QVERIFY(Widget(&*form)->grab().save(shots + "/video-codecs-selected.png"));
     }
 };
 

@@ -203,7 +203,7 @@ private slots:
                                                                riff::audioStreamList(riff::audioHeader(), {})})));
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, movie);
@@ -211,8 +211,8 @@ private slots:
         QCOMPARE(Row(*form->LV, 0), (std::vector<std::string>{movie, "", "MPEG Layer-3"}));
 
         form->LV->item(0)->setSelected(true);
-        QCOMPARE(form->Label1->text(), QString());
-        QVERIFY(form->Label2->text().startsWith("Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported)"));
+        QCOMPARE(Widget(form->Label1)->text(), QString());
+        QVERIFY(Widget(form->Label2)->text().startsWith("Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported)"));
         form->close();
     }
 
@@ -332,7 +332,7 @@ private slots:
         const auto fails = P(dir.write("films/fails.avi", VideoOnlyAvi(xvid)));
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(&*form)));
         BoxRecorder boxes;
         std::vector<int> cursorAtBox;
         boxes.onBox = [&](const MessageBoxRequest&) {
@@ -340,18 +340,20 @@ private slots:
         };
         std::vector<int> cursorAtRow;
         bool closed = false;
-        const auto connection = connect(form->LV, &TListView::inserted, this, [&](TListItem*) {
+        const auto previousInsert = form->LV->OnInsert;
+        form->LV->OnInsert = [&](TListView* sender, TListItem* item) {
+            previousInsert(sender, item);
             cursorAtRow.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
             QTest::qSleep(40); // a slow share
             if (cursorAtRow.size() == 4)
-                closed = form->close();
-        });
-        PaintCounter paints(form->LV->viewport());
+                closed = Widget(&*form)->close();
+        };
+        PaintCounter paints(Widget(form->LV)->viewport());
         ScriptedOpenDialog dialog;
 
         PressSelect(*form, dialog, fails, true);
         const int paintsDuringSelection = paints.count;
-        disconnect(connection);
+        form->LV->OnInsert = previousInsert;
 
         QCOMPARE(form->LV->count(), 9);
         QCOMPARE(cursorAtRow, std::vector<int>(9, Qt::WaitCursor));
@@ -454,15 +456,15 @@ private slots:
             PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
             QCOMPARE(form->LV->count(), 3);
             form->LV->item(1)->setSelected(true);
-            QVERIFY(!form->Label1->text().isEmpty());
+            QVERIFY(!Widget(form->Label1)->text().isEmpty());
 
             PressSelect(*form, dialog, std::nullopt, true);
 
             QCOMPARE(form->LV->count(), 0);
             QCOMPARE(records.allocated(), 3);
             QCOMPARE(records.released(), 3);
-            QCOMPARE(form->Label1->text(), QString()); // the selected row went
-            QCOMPARE(form->Label2->text(), QString());
+            QCOMPARE(Widget(form->Label1)->text(), QString()); // the selected row went
+            QCOMPARE(Widget(form->Label2)->text(), QString());
 
             PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
             PressSelect(*form, dialog, P(dir.path() / "b.avi"), true);
@@ -518,12 +520,12 @@ private slots:
         dir.write("c.avi", riff::typicalAvi(xvid, mp3));
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
         const auto before = Captions(*form->LV);
-        QHeaderView* header = form->LV->header();
+        QHeaderView* header = Widget(form->LV)->header();
         for (int section = 0; section < 3; ++section)
             for (int click = 0; click < 2; ++click)
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -539,18 +541,18 @@ private slots:
             dir.write(name, riff::typicalAvi());
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
         TListItem* last = form->LV->item(2);
         last->setSelected(true);
-        const QString videoLine = form->Label1->text();
+        const QString videoLine = Widget(form->Label1)->text();
         const std::vector<std::string> cells = last->subItems();
         void* record = last->data();
 
         form->LV->editCaption(last);
-        auto* editor = form->LV->findChild<QLineEdit*>();
+        auto* editor = Widget(form->LV)->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("/0 first.avi");
         QTest::keyClick(editor, Qt::Key_Return);
@@ -560,7 +562,7 @@ private slots:
         QCOMPARE(last->subItems(), cells);
         QCOMPARE(last->data(), record);
         QCOMPARE(last->imageIndex(), 1);
-        QCOMPARE(form->Label1->text(), videoLine);
+        QCOMPARE(Widget(form->Label1)->text(), videoLine);
         form->close();
     }
 
@@ -571,7 +573,7 @@ private slots:
         const auto videoOnly = P(dir.write("video.avi", VideoOnlyAvi(cvid)));
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*form));
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, full, true);
@@ -583,25 +585,25 @@ private slots:
         fullRow->setSelected(true);
         const auto* info = static_cast<const AviInfo*>(fullRow->data());
         QCOMPARE(currentInfo, info);
-        QCOMPARE(form->Label1->text(),
+        QCOMPARE(Widget(form->Label1)->text(),
                  QString("Video : format XVID (%1, supported), size = 320 * 240 , 25 fps, 0:00:10")
                      .arg(QString::fromStdString(VideoName(xvid))));
-        QVERIFY(form->Label2->text().startsWith("Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported), "
+        QVERIFY(Widget(form->Label2)->text().startsWith("Audio : 1 stream(s), format 0x0055 (MPEG Layer-3, supported), "
                                                 "44.100 kHz, Stereo, 128 kb/s, "));
-        QCOMPARE(form->Label2->text().toStdString(), AudioDetailsLine(*info).value());
+        QCOMPARE(Widget(form->Label2)->text().toStdString(), AudioDetailsLine(*info).value());
 
         // A record without audio empties the audio line.
         videoRow->setSelected(true);
-        QVERIFY(form->Label1->text().startsWith("Video : format CVID ("));
-        QVERIFY(form->Label1->text().contains("unsupported"));
-        QCOMPARE(form->Label2->text(), QString());
+        QVERIFY(Widget(form->Label1)->text().startsWith("Video : format CVID ("));
+        QVERIFY(Widget(form->Label1)->text().contains("unsupported"));
+        QCOMPARE(Widget(form->Label2)->text(), QString());
 
         // A click below the rows leaves nothing selected and empties both lines.
-        QWidget* rows = form->LV->viewport();
+        QWidget* rows = Widget(form->LV)->viewport();
         QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(20, rows->height() - 5));
         QVERIFY(!form->LV->selected());
-        QCOMPARE(form->Label1->text(), QString());
-        QCOMPARE(form->Label2->text(), QString());
+        QCOMPARE(Widget(form->Label1)->text(), QString());
+        QCOMPARE(Widget(form->Label2)->text(), QString());
         form->close();
     }
 
@@ -650,39 +652,40 @@ private slots:
         dir.write("c.avi", riff::typicalAvi(xvid, wma));
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
         TListView* list = form->LV;
+        QTreeView* view = Widget(list);
         const auto lineOf = [&](int row) {
             return QString::fromStdString(VideoDetailsLine(*static_cast<const AviInfo*>(list->item(row)->data())).value());
         };
         list->item(0)->setSelected(true);
-        QCOMPARE(form->Label1->text(), lineOf(0));
+        QCOMPARE(Widget(form->Label1)->text(), lineOf(0));
 
         // The focus alone moves to the second row: the first stays selected.
         list->setFocus();
-        list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+        view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(list->selected(), list->item(0));
-        QCOMPARE(form->Label1->text(), lineOf(1));
+        QCOMPARE(Widget(form->Label1)->text(), lineOf(1));
         QCOMPARE(currentInfo, static_cast<AviInfo*>(list->item(1)->data()));
 
         // Any other change of a row that is not the selected one.
         list->item(2)->setImageIndex(list->item(2)->imageIndex());
-        QCOMPARE(form->Label1->text(), lineOf(2));
-        QVERIFY(form->Label2->text().contains("0x0161"));
+        QCOMPARE(Widget(form->Label1)->text(), lineOf(2));
+        QVERIFY(Widget(form->Label2)->text().contains("0x0161"));
 
         // A click: the last event is about the row the user selects.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 1)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 1)).center());
         QCOMPARE(list->selected(), list->item(2));
-        QCOMPARE(form->Label1->text(), lineOf(2));
+        QCOMPARE(Widget(form->Label1)->text(), lineOf(2));
 
         // Focus moving with nothing selected empties the lines.
-        list->clearSelection();
-        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
-        QCOMPARE(form->Label1->text(), QString());
-        QCOMPARE(form->Label2->text(), QString());
+        view->clearSelection();
+        view->selectionModel()->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(Widget(form->Label1)->text(), QString());
+        QCOMPARE(Widget(form->Label2)->text(), QString());
         form->close();
     }
 
@@ -693,24 +696,25 @@ private slots:
         dir.write("b.avi", riff::typicalAvi(xvid, mp3));
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
         TListView* list = form->LV;
+        QTreeView* view = Widget(list);
         list->setFocus();
-        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        view->selectionModel()->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::NoUpdate);
         list->item(1)->setSelected(true);
-        QVERIFY(list->hasFocus());
+        QVERIFY(view->hasFocus());
 
         // A point of each row where no text is drawn: the end of the last column.
-        const QImage picture = list->viewport()->grab().toImage();
+        const QImage picture = view->viewport()->grab().toImage();
         const auto background = [&](int row) {
-            const QRect cell = list->visualRect(list->model()->index(row, 2));
+            const QRect cell = view->visualRect(view->model()->index(row, 2));
             return picture.pixelColor(cell.right() - 4, cell.center().y());
         };
-        QCOMPARE(background(1), list->palette().color(QPalette::Active, QPalette::Highlight));
-        QCOMPARE(background(0), list->palette().color(QPalette::Active, QPalette::Base));
+        QCOMPARE(background(1), view->palette().color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(background(0), view->palette().color(QPalette::Active, QPalette::Base));
         form->close();
     }
 
@@ -722,11 +726,12 @@ private slots:
         fake_.formatTexts = {{mp3, std::string(49, 'W')}};
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, deep);
         TListView* list = form->LV;
+        QTreeView* view = Widget(list);
         list->item(0)->setSelected(true);
 
         const auto tooltipAt = [](QWidget* widget, QPoint at) {
@@ -737,17 +742,17 @@ private slots:
             QApplication::sendEvent(widget, &help);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
-        const QRect path = list->visualRect(list->model()->index(0, 0));
-        const QRect codec = list->visualRect(list->model()->index(0, 1));
+        const QRect path = view->visualRect(view->model()->index(0, 0));
+        const QRect codec = view->visualRect(view->model()->index(0, 1));
         QVERIFY(list->isCellCut(0, 0));
-        QCOMPARE(tooltipAt(list->viewport(), path.center()), QString::fromStdString(deep));
+        QCOMPARE(tooltipAt(view->viewport(), path.center()), QString::fromStdString(deep));
         QVERIFY(!list->isCellCut(0, 1));
-        QCOMPARE(tooltipAt(list->viewport(), codec.center()), QString());
+        QCOMPARE(tooltipAt(view->viewport(), codec.center()), QString());
 
         QVERIFY(form->Label2->isCut());
-        QCOMPARE(tooltipAt(form->Label2, {5, 5}), form->Label2->text());
+        QCOMPARE(tooltipAt(Widget(form->Label2), {5, 5}), Widget(form->Label2)->text());
         QVERIFY(!form->Label1->isCut());
-        QCOMPARE(tooltipAt(form->Label1, {5, 5}), QString());
+        QCOMPARE(tooltipAt(Widget(form->Label1), {5, 5}), QString());
         form->close();
     }
 
@@ -758,30 +763,31 @@ private slots:
         dir.write("b.avi", riff::typicalAvi(xvid, mp3));
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
         TListView* list = form->LV;
+        QTreeView* view = Widget(list);
         const auto editAndType = [&](const QString& text) {
             QLineEdit* editor = nullptr;
-            QTRY_VERIFY((editor = list->findChild<QLineEdit*>()) != nullptr);
-            QVERIFY(editor->geometry().left() < list->columnViewportPosition(1)); // the first column's editor
+            QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+            QVERIFY(editor->geometry().left() < view->columnViewportPosition(1)); // the first column's editor
             editor->setText(text);
             QTest::keyClick(editor, Qt::Key_Return);
-            QTRY_VERIFY(!list->findChild<QLineEdit*>());
+            QTRY_VERIFY(!view->findChild<QLineEdit*>());
         };
 
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 2)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 2)).center());
         TListItem* second = list->item(1);
         QVERIFY(second->isSelected());
-        QTest::keyClick(list, Qt::Key_F2);
+        QTest::keyClick(view, Qt::Key_F2);
         editAndType("/0 by F2.avi");
         QCOMPARE(second->caption(), std::string("/0 by F2.avi"));
         QCOMPARE(list->item(0), second);
 
         // A second click on the selected row, in the "Video codec" column.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
         editAndType("/z by click.avi");
         QCOMPARE(second->caption(), std::string("/z by click.avi"));
         QCOMPARE(list->item(1), second);

@@ -9,7 +9,6 @@
 
 #include <QFontInfo>
 #include <QFrame>
-#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -43,9 +42,9 @@ private slots:
     void windowGetsAFaceWithTheMetricsOfMsSansSerif()
     {
         MainWindow form;
-        QCOMPARE(form->font().family(), QString("MS Sans Serif"));
-        QCOMPARE(form->font().pixelSize(), 11);
-        const QString face = QFontInfo(form->font()).family();
+        QCOMPARE(Widget(&*form)->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(Widget(&*form)->font().pixelSize(), 11);
+        const QString face = QFontInfo(Widget(&*form)->font()).family();
         qInfo("the window's face: %s", qPrintable(face));
         QCOMPARE(face, QString("MS Sans Serif"));
         // The labels come out within a few pixels of their stored sizes.
@@ -54,23 +53,24 @@ private slots:
             int storedWidth;
         } labels[] = {{form->Label1, 60}, {form->Label2, 63}, {form->vdInfo, 48}};
         for (const auto& l : labels) {
-            const int width = l.label->fontMetrics().horizontalAdvance(l.label->text());
-            QVERIFY2(qAbs(width - l.storedWidth) <= 4, qPrintable(l.label->text() + ": " + QString::number(width)));
+            const QLabel* label = Widget(l.label);
+            const int width = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(qAbs(width - l.storedWidth) <= 4, qPrintable(label->text() + ": " + QString::number(width)));
         }
     }
 
     void everyListedCodeFitsTheIdColumn()
     {
         MainWindow form;
-        form->PC->setCurrentWidget(form->PageVideo);
+        form->PC->setActivePage(form->PageVideo);
         TListView* list = form->LVvc;
         QVERIFY(list->count() > 256);
         QStringList cut;
         int widest = 0;
         QString widestCode;
         for (int row = 0; row < list->count(); ++row) {
-            const QString code = list->cellText(row, 0);
-            const int width = list->fontMetrics().horizontalAdvance(code);
+            const QString code = QString::fromStdString(list->cellText(row, 0));
+            const int width = Widget(list)->fontMetrics().horizontalAdvance(code);
             if (width > widest)
                 widest = width, widestCode = code;
             if (list->isCellCut(row, 0))
@@ -121,14 +121,14 @@ private slots:
         QVERIFY(boxes.boxes.empty());
         form->LV->item(0)->setSelected(true);
 
-        TLabel* line = form->Label2;
+        const QLabel* line = Widget(form->Label2);
         QVERIFY2(line->text().contains(", supported), ") && line->text().endsWith(", 9:59:59"), qPrintable(line->text()));
         const int right = line->x() + line->fontMetrics().horizontalAdvance(line->text());
-        const QFrame* frame = form->Bevel1;
+        const QFrame* frame = Widget(form->Bevel1);
         const int room = frame->x() + frame->width() - frame->frameWidth();
         qInfo("%d of %d px: %s", right - line->x(), room - line->x(), qPrintable(line->text()));
         QVERIFY(right <= room);
-        QVERIFY(!line->isCut());
+        QVERIFY(!form->Label2->isCut());
     }
 
 private:

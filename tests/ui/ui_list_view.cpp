@@ -1,7 +1,7 @@
 // The list view stand-in on its own: events, sorting, ownership, editing.
 
 #include "collation.h"
-#include "list_view.h"
+#include "controls_qt.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -31,17 +31,29 @@ class EventLog {
 public:
     explicit EventLog(TListView& list) : list_(list)
     {
-        QObject::connect(&list, &TListView::inserted, &list, [this](TListItem* item) {
+        list.OnInsert = [this](TListView*, TListItem* item) {
             events.push_back({"insert", item, TItemChange::ctText, item->caption(), list_.count(), list_.selected() != nullptr});
-        });
-        QObject::connect(&list, &TListView::changed, &list, [this](TListItem* item, TItemChange change) {
+        };
+        list.OnChange = [this](TListView*, TListItem* item, TItemChange change) {
             events.push_back({"change", item, change, item->caption(), list_.count(), list_.selected() != nullptr});
-        });
+        };
     }
     std::vector<Event> events;
 
 private:
     TListView& list_;
+};
+
+// A list filling a form of its own; the form destroys it.
+struct ListOnForm {
+    TForm form{"List", 0, 0, 300, 200};
+    TListView& list = *new TListView(form, 0, 0, 300, 200);
+
+    bool showAndWait()
+    {
+        form.show();
+        return QTest::qWaitForWindowExposed(Widget(&form));
+    }
 };
 
 std::vector<std::string> Captions(const TListView& list)
@@ -113,7 +125,8 @@ private slots:
         // Whatever order they come in, with a neighbour on each side.
         const std::vector<std::string> expected = {"/d/0.avi", first.toStdString(), second.toStdString(), "/d/z.avi"};
         for (const auto& order : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{3, 2, 1, 0}, std::vector<int>{2, 0, 3, 1}}) {
-            TListView list;
+            ListOnForm shown;
+            TListView& list = shown.list;
             list.addColumn("Filename", 100);
             list.setSortType(TSortType::stBoth);
             for (const int i : order)
@@ -124,7 +137,8 @@ private slots:
 
     void insertEventComesInsideTheAddBeforeTheCaption()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         list.setSortType(TSortType::stBoth);
         AddRow(list, "b");
@@ -158,7 +172,8 @@ private slots:
         QFETCH(int, sortType);
         QFETCH(QStringList, afterCaptions);
         QFETCH(QStringList, afterDataOfEmptyRow);
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         list.setSortType(static_cast<TSortType>(sortType));
         for (const char* caption : {"B.avi", "b.avi", "A.avi", "a.avi"})
@@ -172,7 +187,8 @@ private slots:
 
     void incrementalPlacementMatchesAFullSort()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         list.setSortType(TSortType::stBoth);
         std::vector<std::string> captions;
@@ -194,7 +210,8 @@ private slots:
 
     void selectingARowReportsTheDeselectedRowFirst()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         list.setSortType(TSortType::stText);
         TListItem* a = AddRow(list, "a");
@@ -214,7 +231,8 @@ private slots:
 
     void textAndImageChangesAreReportedAndSubItemsAreNot()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         TListItem* item = list.addItem();
         EventLog log(list);
@@ -229,7 +247,8 @@ private slots:
 
     void deletingTheSelectedRowDeselectsItWhileStillListed()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         int releases = 0;
         TListItem* a = AddRow(list, "a");
@@ -253,7 +272,8 @@ private slots:
     {
         int releases = 0;
         {
-            TListView list;
+            ListOnForm shown;
+            TListView& list = shown.list;
             list.addColumn("Filename", 100);
             list.setSortType(TSortType::stBoth);
             for (int i = 0; i < 5; ++i)
@@ -273,13 +293,12 @@ private slots:
 
     void confirmedEditBecomesTheCaptionAndMovesTheRow()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         list.addColumn("Codec", 60);
         list.setSortType(TSortType::stBoth);
-        list.resize(300, 200);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(shown.showAndWait());
         int releases = 0;
         AddRow(list, "/m/a.avi");
         AddRow(list, "/m/b.avi");
@@ -292,7 +311,7 @@ private slots:
         EventLog log(list);
 
         list.editCaption(c);
-        auto* editor = list.findChild<QLineEdit*>();
+        auto* editor = Widget(&list)->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("/m/0.avi");
         QTest::keyClick(editor, Qt::Key_Return);
@@ -311,18 +330,17 @@ private slots:
 
     void editConfirmedUnchangedKeepsACaptionThatIsNotUtf8()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         list.setSortType(TSortType::stBoth);
-        list.resize(300, 200);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(shown.showAndWait());
         const std::string latin1Name = "/m/caf\xE9.avi";
         TListItem* row = AddRow(list, latin1Name);
         EventLog log(list);
 
         list.editCaption(row);
-        QPointer<QLineEdit> editor = list.findChild<QLineEdit*>();
+        QPointer<QLineEdit> editor = Widget(&list)->findChild<QLineEdit*>();
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_Return);
 
@@ -334,26 +352,25 @@ private slots:
 
     void headerClicksLeaveTheOrder()
     {
-        TListView list;
+        ListOnForm shown;
+        TListView& list = shown.list;
         list.addColumn("Filename", 100);
         list.addColumn("Codec", 60);
         list.setSortType(TSortType::stText);
         list.setColumnClick(true);
-        list.resize(300, 200);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(shown.showAndWait());
         for (const char* caption : {"b", "c", "a"})
             AddRow(list, caption)->appendSubItem(caption == std::string("a") ? "z" : "y");
         const auto before = Captions(list);
-        QVERIFY(list.header()->sectionsClickable());
+        QVERIFY(Widget(&list)->header()->sectionsClickable());
         for (int section = 0; section < 2; ++section)
             for (int click = 0; click < 2; ++click)
-                QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {},
-                                  QPoint(list.header()->sectionViewportPosition(section) + 5, 5));
+                QTest::mouseClick(Widget(&list)->header()->viewport(), Qt::LeftButton, {},
+                                  QPoint(Widget(&list)->header()->sectionViewportPosition(section) + 5, 5));
         QCOMPARE(Captions(list), before);
 
         list.setColumnClick(false);
-        QVERIFY(!list.header()->sectionsClickable());
+        QVERIFY(!Widget(&list)->header()->sectionsClickable());
     }
 
 private:

@@ -6,12 +6,10 @@
 #include "riff_builder.h"
 #include "ui_test_helpers.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
 
@@ -69,8 +67,8 @@ Outcome Seen(TForm1& form, const BoxRecorder& boxes)
         item->setSelected(true);
         std::vector<std::string> row = Row(*form.LV, i);
         row.push_back(std::to_string(item->imageIndex()));
-        row.push_back(form.Label1->text().toStdString());
-        row.push_back(form.Label2->text().toStdString());
+        row.push_back(Widget(form.Label1)->text().toStdString());
+        row.push_back(Widget(form.Label2)->text().toStdString());
         outcome.rows.push_back(std::move(row));
     }
     return outcome;
@@ -229,11 +227,11 @@ private slots:
             boxes.boxes.clear();
             const bool taken = Drop(target(*form), Urls(paths)) && lastDropAction == Qt::CopyAction;
             const Outcome seen = Seen(*form, boxes);
-            form->hide();
+            Widget(&*form)->hide();
             return taken ? seen : Outcome{{}, {"drag refused"}};
         };
-        const auto rows = [](TForm1& form) -> QWidget* { return form.LV->viewport(); };
-        const auto header = [](TForm1& form) -> QWidget* { return form.LV->header(); };
+        const auto rows = [](TForm1& form) -> QWidget* { return Widget(form.LV)->viewport(); };
+        const auto header = [](TForm1& form) -> QWidget* { return Widget(form.LV)->header(); };
 
         // A folder: scanned whole, into its subfolders when "Scan directory
         // recursively" is checked; the earlier rows gone.
@@ -251,13 +249,13 @@ private slots:
         form->show();
         auto* data = new QMimeData;
         data->setUrls({QUrl(QStringLiteral("https://example.org/film.avi"))});
-        QVERIFY(!Drop(form->LV->viewport(), data));
+        QVERIFY(!Drop(Widget(form->LV)->viewport(), data));
         auto* text = new QMimeData;
         text->setText(QStringLiteral("/tmp"));
-        QVERIFY(!Drop(form->LV->viewport(), text));
+        QVERIFY(!Drop(Widget(form->LV)->viewport(), text));
         // A drag that offers only a move is refused: the files stay where they are.
-        QVERIFY(!Drop(form->LV->viewport(), Urls({QDir::tempPath().toStdString()}), Qt::MoveAction));
-        form->hide();
+        QVERIFY(!Drop(Widget(form->LV)->viewport(), Urls({QDir::tempPath().toStdString()}), Qt::MoveAction));
+        Widget(&*form)->hide();
     }
 
     void dropOnACodecPageChangesNothing()
@@ -269,15 +267,15 @@ private slots:
         ScriptedOpenDialog dialog;
         PressSelect(*form, dialog, f.good);
         const Outcome before = Seen(*form, boxes);
-        for (QWidget* page : {form->PageVideo, form->PageAudio}) {
-            form->PC->setCurrentWidget(page);
-            for (QWidget* target : {page, static_cast<QWidget*>(form->LVvc->viewport()),
-                                    static_cast<QWidget*>(form->LVac->viewport())})
+        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
+            form->PC->setActivePage(page);
+            for (QWidget* target : {Widget(page), static_cast<QWidget*>(Widget(form->LVvc)->viewport()),
+                                    static_cast<QWidget*>(Widget(form->LVac)->viewport())})
                 QVERIFY(!Drop(target, Urls({f.dir})));
         }
-        form->PC->setCurrentWidget(form->PageAVI);
+        form->PC->setActivePage(form->PageAVI);
         QCOMPARE(Seen(*form, boxes), before);
-        form->hide();
+        Widget(&*form)->hide();
     }
 
 private:

@@ -2,17 +2,13 @@
 // Close and the error display.
 
 #include "fake_codec_backend.h"
-#include "qt_dialogs.h"
+#include "dialogs_qt.h"
 #include "ui_test_helpers.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
-#include <QFrame>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +21,8 @@ QStringList Headers(const TListView* list)
 {
     QStringList result;
     for (int i = 0; i < list->columnCount(); ++i)
-        result << list->model()->headerData(i, Qt::Horizontal).toString() + " "
-                      + QString::number(list->header()->sectionSize(i));
+        result << Widget(list)->model()->headerData(i, Qt::Horizontal).toString() + " "
+                      + QString::number(Widget(list)->header()->sectionSize(i));
     return result;
 }
 
@@ -56,26 +52,30 @@ private slots:
     void windowOpensAsDescribed()
     {
         MainWindow form;
-        QCOMPARE(form->windowTitle(), QString("Kinotell"));
-        QCOMPARE(form->pos(), QPoint(211, 114));
-        QCOMPARE(form->size(), QSize(593, 394));
-        QCOMPARE(form->minimumSize(), form->maximumSize()); // the frame cannot be dragged
-        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(Widget(&*form)->windowTitle(), QString("Kinotell"));
+        QCOMPARE(Widget(&*form)->pos(), QPoint(211, 114));
+        QCOMPARE(Widget(&*form)->size(), QSize(593, 394));
+        QCOMPARE(Widget(&*form)->minimumSize(), Widget(&*form)->maximumSize()); // the frame cannot be dragged
+        QCOMPARE(Widget(&*form)->font().pixelSize(), 11);
         QCOMPARE(Form1, &*form);
 
-        QCOMPARE(form->PC->geometry(), QRect(8, 8, 577, 377));
-        QCOMPARE(form->PC->count(), 3);
-        QCOMPARE(form->PC->widget(0), form->PageAVI);
-        QCOMPARE(form->PC->widget(1), form->PageVideo);
-        QCOMPARE(form->PC->widget(2), form->PageAudio);
-        QCOMPARE(form->PC->tabText(0), QString("Multimedia Files"));
-        QCOMPARE(form->PC->tabText(1), QString("VFW video codecs"));
-        QCOMPARE(form->PC->tabText(2), QString("VFW audio codecs"));
-        QCOMPARE(form->PC->currentWidget(), form->PageAVI);
+        QCOMPARE(Widget(form->PC)->geometry(), QRect(8, 8, 577, 377));
+        QCOMPARE(Widget(form->PC)->count(), 3);
+        QCOMPARE(form->PC->pageCount(), 3);
+        QCOMPARE(Widget(form->PC)->widget(0), Widget(form->PageAVI));
+        QCOMPARE(form->PC->page(0), form->PageAVI);
+        QCOMPARE(Widget(form->PC)->widget(1), Widget(form->PageVideo));
+        QCOMPARE(form->PC->page(1), form->PageVideo);
+        QCOMPARE(Widget(form->PC)->widget(2), Widget(form->PageAudio));
+        QCOMPARE(form->PC->page(2), form->PageAudio);
+        QCOMPARE(Widget(form->PC)->tabText(0), QString("Multimedia Files"));
+        QCOMPARE(Widget(form->PC)->tabText(1), QString("VFW video codecs"));
+        QCOMPARE(Widget(form->PC)->tabText(2), QString("VFW audio codecs"));
+        QCOMPARE(form->PC->activePage(), form->PageAVI);
 
         const struct {
-            QWidget* control;
-            QWidget* page;
+            TControl* control;
+            TTabSheet* page;
             QRect place;
         } controls[] = {
             {form->Button1, form->PageAVI, {8, 8, 75, 25}},
@@ -90,22 +90,23 @@ private slots:
             {form->LVac, form->PageAudio, {8, 8, 529, 337}},
         };
         for (const auto& c : controls) {
-            QCOMPARE(c.control->parentWidget(), c.page);
-            QCOMPARE(c.control->geometry(), c.place);
+            QCOMPARE(c.control->parent(), c.page);
+            QCOMPARE(Widget(c.control)->parentWidget(), Widget(c.page));
+            QCOMPARE(Widget(c.control)->geometry(), c.place);
         }
-        QCOMPARE(form->Button1->text(), QString("Select"));
-        QCOMPARE(form->ChScanDir->text(), QString("Scan whole directory"));
-        QCOMPARE(form->ChScanRec->text(), QString("Scan directory recursively"));
-        QCOMPARE(form->BitBtn1->text(), QString("&About"));
-        QCOMPARE(form->BitBtn2->text(), QString("&Close"));
-        QVERIFY(!form->BitBtn1->icon().isNull());
-        QVERIFY(!form->BitBtn2->icon().isNull());
+        QCOMPARE(Widget(form->Button1)->text(), QString("Select"));
+        QCOMPARE(Widget(form->ChScanDir)->text(), QString("Scan whole directory"));
+        QCOMPARE(Widget(form->ChScanRec)->text(), QString("Scan directory recursively"));
+        QCOMPARE(Widget(form->BitBtn1)->text(), QString("&About"));
+        QCOMPARE(Widget(form->BitBtn2)->text(), QString("&Close"));
+        QVERIFY(!Widget(form->BitBtn1)->icon().isNull());
+        QVERIFY(!Widget(form->BitBtn2)->icon().isNull());
         QVERIFY(!form->ChScanDir->isChecked());
         QVERIFY(!form->ChScanRec->isChecked());
 
         const struct {
             TLabel* label;
-            QWidget* page;
+            TTabSheet* page;
             QPoint place;
             QString text;
         } labels[] = {
@@ -114,10 +115,11 @@ private slots:
             {form->vdInfo, form->PageVideo, {16, 320}, "Driver info"},
         };
         for (const auto& l : labels) {
-            QCOMPARE(l.label->parentWidget(), l.page);
-            QCOMPARE(l.label->pos(), l.place);
-            QCOMPARE(l.label->text(), l.text);
-            QCOMPARE(l.label->height(), 13);
+            QCOMPARE(Widget(l.label)->parentWidget(), Widget(l.page));
+            QCOMPARE(Widget(l.label)->pos(), l.place);
+            QCOMPARE(Widget(l.label)->text(), l.text);
+            QCOMPARE(l.label->caption(), l.text.toStdString());
+            QCOMPARE(Widget(l.label)->height(), 13);
         }
 
         QCOMPARE(Headers(form->LV), (QStringList{"Filename 260", "Video codec 160", "Audio codec 120"}));
@@ -129,11 +131,11 @@ private slots:
         QVERIFY(form->LV->columnClick());
         QVERIFY(!form->LVvc->columnClick());
         QVERIFY(form->LVac->columnClick());
-        QCOMPARE(form->LV->smallImages(), form->ImageList1);
+        QCOMPARE(form->LV->smallImages(), form->ImageList1.get());
         for (TListView* list : {form->LV, form->LVvc, form->LVac}) {
             QCOMPARE(list->count(), 0);
-            QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-            QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+            QCOMPARE(Widget(list)->selectionMode(), QAbstractItemView::SingleSelection);
+            QCOMPARE(Widget(list)->selectionBehavior(), QAbstractItemView::SelectRows);
         }
 
         QCOMPARE(form->OpenDialog1->Title, std::string("Select an AVI file"));
@@ -143,15 +145,15 @@ private slots:
     void tabOrderRunsFromAboutToTheList()
     {
         MainWindow form;
-        const QList<QWidget*> expected{form->BitBtn1, form->BitBtn2, form->ChScanDir,
-                                       form->ChScanRec, form->Button1, form->LV};
+        const QList<QWidget*> expected{Widget(form->BitBtn1), Widget(form->BitBtn2), Widget(form->ChScanDir),
+                                       Widget(form->ChScanRec), Widget(form->Button1), Widget(form->LV)};
         QList<QWidget*> chain;
-        QWidget* w = form->BitBtn1;
+        QWidget* w = Widget(form->BitBtn1);
         do {
             if (expected.contains(w) && !chain.contains(w))
                 chain << w;
             w = w->nextInFocusChain();
-        } while (w != form->BitBtn1);
+        } while (w != Widget(form->BitBtn1));
         QCOMPARE(chain, expected);
     }
 
@@ -160,15 +162,15 @@ private slots:
         MainWindow form;
         BoxRecorder boxes;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
-        QTabBar* tabs = form->PC->tabBar();
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
+        QTabBar* tabs = Widget(form->PC)->tabBar();
         QCOMPARE(QApplication::focusWidget(), tabs);
         const QImage focused = tabs->grab().toImage();
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTest::qWait(100);
         QVERIFY(boxes.boxes.empty()); // Space presses no button
-        QCOMPARE(form->PC->currentWidget(), form->PageAVI);
+        QCOMPARE(form->PC->activePage(), form->PageAVI);
 
         form->Button1->setFocus();
         QVERIFY(!tabs->hasFocus());
@@ -192,10 +194,10 @@ private slots:
         BoxRecorder boxes;
         ScriptedOpenDialog dialog;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
-        const auto press = [&](QWidget* button) {
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
+        const auto press = [&](TButton* button) {
             button->setFocus();
-            QTest::keyClick(button, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+            QTest::keyClick(Widget(button), static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
         };
         press(form->BitBtn1);
         QCOMPARE(boxes.boxes.size(), 1u);
@@ -211,9 +213,9 @@ private slots:
         MainWindow form;
         QCOMPARE(form->LVvc->count(), 0);
         QCOMPARE(form->LVac->count(), 0);
-        form->PC->setCurrentWidget(form->PageVideo);
+        form->PC->setActivePage(form->PageVideo);
         QCOMPARE(form->LVvc->count(), 1);
-        form->PC->setCurrentWidget(form->PageAudio);
+        form->PC->setActivePage(form->PageAudio);
         QCOMPARE(form->LVac->count(), 1);
     }
 
@@ -222,7 +224,7 @@ private slots:
         MainWindow form;
         QCOMPARE(form->ImageList1->count(), 4);
         for (int i = 0; i < 4; ++i) {
-            const QImage picture = form->ImageList1->picture(i).toImage();
+            const QImage picture = Picture(*form->ImageList1, i).toImage();
             QCOMPARE(picture.size(), QSize(16, 16));
             QVERIFY(picture.hasAlphaChannel());
             QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
@@ -238,7 +240,7 @@ private slots:
     {
         MainWindow form;
         BoxRecorder boxes;
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(Widget(form->BitBtn1), Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 1u);
         QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::About);
         const QStringList lines = SplitLines(boxes.boxes[0].text);
@@ -262,13 +264,13 @@ private slots:
         QFETCH(QString, how);
         MainWindow form;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
         if (how == "button")
-            QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(Widget(form->BitBtn2), Qt::LeftButton);
         else if (how == "box")
-            QVERIFY(form->close());
+            QVERIFY(Widget(&*form)->close());
         else
-            QTest::keyClick(&*form, Qt::Key_C, Qt::AltModifier);
+            QTest::keyClick(Widget(&*form), Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(!form->isVisible());
     }
 
@@ -277,8 +279,8 @@ private slots:
         MainWindow form;
         BoxRecorder boxes;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
-        QTest::keyClick(&*form, Qt::Key_A, Qt::AltModifier);
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
+        QTest::keyClick(Widget(&*form), Qt::Key_A, Qt::AltModifier);
         // A mnemonic animates a click on the button.
         QTRY_COMPARE(boxes.boxes.size(), 1u);
         QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::About);
@@ -290,10 +292,10 @@ private slots:
         MainWindow form;
         BoxRecorder boxes;
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*form));
-        form->PC->setCurrentWidget(form->PageVideo);
-        QTest::keyClick(&*form, Qt::Key_C, Qt::AltModifier);
-        QTest::keyClick(&*form, Qt::Key_A, Qt::AltModifier);
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
+        form->PC->setActivePage(form->PageVideo);
+        QTest::keyClick(Widget(&*form), Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(Widget(&*form), Qt::Key_A, Qt::AltModifier);
         QTest::qWait(300); // longer than a mnemonic's animated click
         QVERIFY(form->isVisible());
         QVERIFY(boxes.boxes.empty());
@@ -308,15 +310,15 @@ private slots:
             SetOpenDialogHandler([](const OpenDialogRequest&) -> std::optional<std::string> {
                 throw std::runtime_error("The dialog broke");
             });
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(Widget(form->Button1), Qt::LeftButton);
+        QTest::mouseClick(Widget(form->Button1), Qt::LeftButton);
         SetOpenDialogHandler(previous);
 
         QCOMPARE(boxes.boxes.size(), 2u);
         QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::Error);
         QCOMPARE(boxes.boxes[0].text, std::string("The dialog broke"));
 
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(Widget(form->BitBtn1), Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 3u);
         QCOMPARE(boxes.boxes[2].kind, MessageBoxKind::About);
     }
@@ -347,14 +349,14 @@ private slots:
     {
         MainWindow form;
         const std::string text = "L&H CELP 4.8 kb/s, a name longer than the initial text";
-        const int before = form->vdInfo->width();
+        const int before = Widget(form->vdInfo)->width();
         form->vdInfo->setCaption(text);
         QCOMPARE(form->vdInfo->caption(), text);
-        QCOMPARE(form->vdInfo->textFormat(), Qt::PlainText);
-        QVERIFY(!form->vdInfo->buddy());
-        QVERIFY(form->vdInfo->width() > before);
-        QVERIFY(form->vdInfo->width() >= form->vdInfo->fontMetrics().horizontalAdvance(QString::fromStdString(text)));
-        QCOMPARE(form->vdInfo->height(), 13);
+        QCOMPARE(Widget(form->vdInfo)->textFormat(), Qt::PlainText);
+        QVERIFY(!Widget(form->vdInfo)->buddy());
+        QVERIFY(Widget(form->vdInfo)->width() > before);
+        QVERIFY(Widget(form->vdInfo)->width() >= Widget(form->vdInfo)->fontMetrics().horizontalAdvance(QString::fromStdString(text)));
+        QCOMPARE(Widget(form->vdInfo)->height(), 13);
     }
 
 private:

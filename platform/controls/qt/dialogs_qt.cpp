@@ -1,8 +1,8 @@
-#include "qt_dialogs.h"
+#include "dialogs_qt.h"
 
 #include "message_box.h"
 #include "open_dialog.h"
-#include "tform1.h"
+#include "controls_qt.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -12,7 +12,7 @@ namespace {
 
 void ShowQtMessageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(Form1);
+    QMessageBox box(MainFormWidget());
     box.setWindowTitle(QString::fromUtf8(applicationTitle));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(request.text));
@@ -39,7 +39,7 @@ QString CaseBlindPattern(const std::string& pattern)
 // file that does not exist, as an open dialog here must.
 std::optional<std::string> RunQtFileDialog(const OpenDialogRequest& request)
 {
-    QFileDialog dialog(Form1, QString::fromStdString(request.title));
+    QFileDialog dialog(MainFormWidget(), QString::fromStdString(request.title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails); // the filter shows its label only
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,40 +1,60 @@
-#include "label.h"
+#include "controls_qt.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
 
-TLabel::TLabel(const QString& caption, int left, int top, int height, QWidget* parent)
-    : QLabel(parent)
+namespace {
+
+bool LabelIsCut(const QLabel& label)
 {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setText(caption);
-    setGeometry(left, top, sizeHint().width(), height);
+    return label.parentWidget() && label.x() + label.width() > label.parentWidget()->width();
 }
 
-std::string TLabel::caption() const
+// Plain text on one line; a label cut by its parent's edge shows its whole
+// text as a tooltip.
+class PlainLabel : public QLabel {
+public:
+    PlainLabel(const std::string& caption, int left, int top, int height, QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        setText(QString::fromStdString(caption));
+        setGeometry(left, top, sizeHint().width(), height);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QLabel::event(event);
+        if (LabelIsCut(*this))
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
+
+} // namespace
+
+TLabel::TLabel(TWinControl& parent, const std::string& caption, int left, int top, int height)
+    : TControl(&parent, std::make_unique<Native>(
+                            Native{new PlainLabel(caption, left, top, height, parent.native().widget)})),
+      caption_(caption)
 {
-    return text().toStdString();
 }
+
+TLabel::~TLabel() = default;
 
 void TLabel::setCaption(const std::string& text)
 {
-    setText(QString::fromStdString(text));
-    resize(sizeHint().width(), height());
+    caption_ = text;
+    QLabel* label = Widget(this);
+    label->setText(QString::fromStdString(text));
+    label->resize(label->sizeHint().width(), label->height());
 }
 
 bool TLabel::isCut() const
 {
-    return parentWidget() && x() + width() > parentWidget()->width();
-}
-
-bool TLabel::event(QEvent* event)
-{
-    if (event->type() != QEvent::ToolTip)
-        return QLabel::event(event);
-    if (isCut())
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
-    else
-        QToolTip::hideText();
-    return true;
+    return LabelIsCut(*Widget(this));
 }

@@ -1,6 +1,6 @@
-#include "images.h"
+#include "pictures_qt.h"
 
-#include "list_view.h"
+#include "controls_qt.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -99,10 +99,10 @@ QPixmap loudspeakerWithBadge()
 
 void AddSupportPictures(TImageList& images)
 {
-    images.add(prohibitionSign());
-    images.add(greenTick());
-    images.add(eyeWithBadge());
-    images.add(loudspeakerWithBadge());
+    images.native().pictures.push_back(prohibitionSign());
+    images.native().pictures.push_back(greenTick());
+    images.native().pictures.push_back(eyeWithBadge());
+    images.native().pictures.push_back(loudspeakerWithBadge());
 }
 
 QPixmap HelpButtonPicture()
