@@ -1,0 +1,62 @@
+#pragma once
+// The window's controls driven and read through their window handles, as the
+// user's clicks and keys reach them. Kept apart from the program's headers,
+// whose SDK types stand in for the platform's, as the platform layer's
+// bridge is.
+
+#include <string>
+#include <vector>
+
+class TCheckBox;
+class TControl;
+class TForm;
+class TListView;
+class TPageControl;
+
+struct ControlFrame {
+    int left, top, width, height; // within the parent's client area
+};
+
+struct FormGeometry {
+    int left, top;                 // the window's frame on the screen
+    int clientWidth, clientHeight;
+    bool sizingBorder, minimizeBox, maximizeBox, systemMenu;
+};
+
+struct ControlFont {
+    std::string face;
+    int height;
+};
+
+// The form shown and brought to the front, and what is pending handled.
+void BringToFront(TForm& form);
+
+std::string ShownText(const TControl& control);
+ControlFrame Frame(const TControl& control);
+FormGeometry Geometry(const TForm& form);
+ControlFont Font(const TControl& control);
+bool IsShown(const TControl& control);
+
+bool IsTicked(const TCheckBox& box);
+void Tick(TCheckBox& box, bool ticked);
+// A click on a button or check box.
+void Click(TControl& control);
+bool HasPicture(const TControl& button);
+
+int ShownTab(const TPageControl& pages);
+// The user's click on a tab.
+void ClickTab(TPageControl& pages, int index);
+
+int ShownRowCount(const TListView& list);
+std::string ShownCell(const TListView& list, int row, int column);
+// The row's cells as the control shows them, as far as they have text.
+std::vector<std::string> ShownRow(const TListView& list, int row);
+std::vector<std::string> ShownCaptions(const TListView& list);
+int ShownImage(const TListView& list, int row);
+int SelectedRow(const TListView& list);
+int FocusedRow(const TListView& list);
+// The user's click on a row: the control selects and focuses it.
+void ClickRow(TListView& list, int row);
+// F2 on the list, the caption editor's text replaced by text and Enter
+// pressed: the editor's first text, or nothing when no editor opened.
+bool EditCaptionWithF2(TListView& list, const std::string& text, std::string& editorText);
