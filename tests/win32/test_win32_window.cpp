@@ -293,6 +293,27 @@ TEST_F(Win32WindowScan, captionEditedWithF2ResortsAndKeepsTheSelection)
     EXPECT_EQ(changes, std::vector<TItemChange>{TItemChange::ctText}); // the move raises nothing
 }
 
+TEST_F(Win32WindowScan, filesDroppedOnTheListAreSelectedAndTooLongTextsAreCut)
+{
+    const std::vector<ScanCase> cases = ScanCases();
+    const std::string longName = std::string(120, 'x') + ".avi";
+    WriteFile(Path(longName), cases[0].bytes);
+    WriteFile(Path(cases[1].fileName), cases[1].bytes);
+    DropFiles(*form->LV, {Path(longName), Path(cases[1].fileName)});
+
+    ASSERT_EQ(form->LV->count(), 2);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(ShownCaptions(*form->LV), (std::vector<std::string>{Path(cases[1].fileName), Path(longName)}));
+    EXPECT_TRUE(form->LV->isCellCut(1, 0));
+    EXPECT_FALSE(form->LV->isCellCut(1, 2)); // "MPEG Layer-3"
+
+    form->Label1->setCaption("short");
+    EXPECT_FALSE(form->Label1->isCut());
+    form->Label1->setCaption(std::string(200, 'w'));
+    EXPECT_TRUE(form->Label1->isCut());
+    EXPECT_GT(Frame(*form->Label1).width, 553);
+}
+
 // The codec pages from Wine's own managers.
 class Win32WindowCodecs : public Win32Window {
 protected:

@@ -6,6 +6,10 @@
 #include "list_view.h"
 #include "page_control.h"
 
+#include <shlobj.h>
+
+#include <cstring>
+
 namespace {
 
 HWND Handle(const TControl& control)
@@ -173,4 +177,21 @@ bool EditCaptionWithF2(TListView& list, const std::string& text, std::string& ed
     SetWindowTextW(editor, win32::Widen(text).c_str());
     SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
     return true;
+}
+
+void DropFiles(TControl& control, const std::vector<std::string>& paths)
+{
+    // DROPFILES, then the wide paths, each ended by a zero, and one more zero.
+    std::wstring names;
+    for (const std::string& path : paths)
+        names += win32::Widen(path) + L'\0';
+    names += L'\0';
+    const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(Handle(control), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }

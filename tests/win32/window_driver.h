@@ -57,6 +57,8 @@ int SelectedRow(const TListView& list);
 int FocusedRow(const TListView& list);
 // The user's click on a row: the control selects and focuses it.
 void ClickRow(TListView& list, int row);
+// Files dropped from a file manager onto the control.
+void DropFiles(TControl& control, const std::vector<std::string>& paths);
 // F2 on the list, the caption editor's text replaced by text and Enter
 // pressed: the editor's first text, or nothing when no editor opened.
 bool EditCaptionWithF2(TListView& list, const std::string& text, std::string& editorText);
