@@ -163,6 +163,25 @@ TEST_F(Win32Window, startsOnTheFileListWithTheStoredLayout)
     EXPECT_EQ(form->ImageList1->count(), 4);
 }
 
+TEST_F(Win32Window, tabFollowsTheStoredOrderAndAltPressesTheButtonOfItsLetter)
+{
+    const std::vector<const TControl*> order{form->BitBtn1, form->BitBtn2,  form->ChScanDir,
+                                             form->ChScanRec, form->Button1, form->LV};
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        EXPECT_TRUE(TabGoesTo(*form, *order[i], *order[i + 1])) << i;
+        EXPECT_TRUE(TabGoesTo(*form, *order[i + 1], *order[i], true)) << i;
+    }
+    EXPECT_TRUE(form->PC->focused());
+
+    PostAltKey('a');
+    Application().processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageBoxKind::About);
+    PostAltKey('c');
+    Application().processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(Win32Window, aboutAndCloseButtons)
 {
     Click(*form->BitBtn1);
@@ -312,6 +331,32 @@ TEST_F(Win32WindowScan, filesDroppedOnTheListAreSelectedAndTooLongTextsAreCut)
     form->Label1->setCaption(std::string(200, 'w'));
     EXPECT_TRUE(form->Label1->isCut());
     EXPECT_GT(Frame(*form->Label1).width, 553);
+}
+
+// A long selection: the busy cursor, painting only; a close request waits
+// until the selection has ended.
+TEST_F(Win32WindowScan, longSelectionShowsTheBusyCursorAndClosesOnlyAfterIt)
+{
+    const std::vector<ScanCase> cases = ScanCases();
+    for (const ScanCase& file : cases)
+        WriteFile(Path(file.fileName), file.bytes);
+    std::vector<bool> busyDuringScan;
+    std::vector<bool> shownAtBox;
+    SetMessageBoxHandler([&](const MessageBoxRequest&) {
+        busyDuringScan.push_back(CursorIsBusy());
+        shownAtBox.push_back(form->isVisible());
+        PostCloseRequest(*form);
+        Wait(150); // the next file repaints
+    });
+    PressSelect(Path(cases.front().fileName), true);
+
+    EXPECT_EQ(busyDuringScan, (std::vector<bool>{true, true}));
+    EXPECT_EQ(shownAtBox, (std::vector<bool>{true, true}));
+    EXPECT_EQ(form->LV->count(), static_cast<int>(cases.size()));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(CursorIsBusy());
+    Application().processEvents();
+    EXPECT_FALSE(form->isVisible());
 }
 
 // The codec pages from Wine's own managers.

@@ -195,3 +195,30 @@ void DropFiles(TControl& control, const std::vector<std::string>& paths)
     GlobalUnlock(memory);
     SendMessageW(Handle(control), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
+
+bool TabGoesTo(const TForm& form, const TControl& from, const TControl& to, bool backwards)
+{
+    return GetNextDlgTabItem(Handle(form), Handle(from), backwards ? TRUE : FALSE) == Handle(to);
+}
+
+void PostAltKey(char letter)
+{
+    constexpr LPARAM altDown = LPARAM(1) << 29;
+    // The character as TranslateMessage makes it of the key pressed with Alt.
+    PostMessageW(GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(letter), altDown | 1);
+}
+
+void PostCloseRequest(TForm& form)
+{
+    PostMessageW(Handle(form), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+bool CursorIsBusy()
+{
+    return GetCursor() == LoadCursorA(nullptr, IDC_WAIT);
+}
+
+void Wait(int milliseconds)
+{
+    Sleep(static_cast<DWORD>(milliseconds));
+}

@@ -57,6 +57,17 @@ int SelectedRow(const TListView& list);
 int FocusedRow(const TListView& list);
 // The user's click on a row: the control selects and focuses it.
 void ClickRow(TListView& list, int row);
+// Whether Tab goes from one control to the other (Shift+Tab when backwards).
+bool TabGoesTo(const TForm& form, const TControl& from, const TControl& to, bool backwards = false);
+// Alt and a letter pressed on the focused control, as the message loop gets them.
+void PostAltKey(char letter);
+// A close request from the user: the window's close box.
+void PostCloseRequest(TForm& form);
+// Whether the cursor shown is the busy one.
+bool CursorIsBusy();
+// Waits as long as a file's analysis may take.
+void Wait(int milliseconds);
+
 // Files dropped from a file manager onto the control.
 void DropFiles(TControl& control, const std::vector<std::string>& paths);
 // F2 on the list, the caption editor's text replaced by text and Enter
