@@ -581,15 +581,18 @@ HWND LabelTip(HWND label)
     return tip;
 }
 
-void SizeLabel(HWND label, const std::string& caption, bool cut)
+void SizeLabel(HWND label, const std::wstring& text)
 {
-    std::wstring text = Widen(caption);
     RECT frame;
     GetWindowRect(label, &frame);
     SetWindowPos(label, nullptr, 0, 0, TextWidth(label, text), frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowTextW(label, text.c_str());
+}
 
+// A cut label shows its whole text as a tooltip; another shows none.
+void SetLabelTip(HWND label, std::wstring text, bool cut)
+{
     HWND tip = LabelTip(label);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
@@ -619,8 +622,9 @@ TLabel::~TLabel() = default;
 void TLabel::setCaption(const std::string& text)
 {
     caption_ = text;
-    SizeLabel(native_->hwnd, caption_, false);
-    SizeLabel(native_->hwnd, caption_, isCut());
+    const std::wstring wide = Widen(text);
+    SizeLabel(native_->hwnd, wide);
+    SetLabelTip(native_->hwnd, wide, isCut());
 }
 
 bool TLabel::isCut() const
