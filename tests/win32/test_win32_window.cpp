@@ -139,6 +139,9 @@ TEST_F(Win32Window, startsOnTheFileListWithTheStoredLayout)
     EXPECT_FALSE(IsTicked(*form->ChScanRec));
     for (const TListView* list : {form->LV, form->LVvc, form->LVac})
         EXPECT_EQ(ShownRowCount(*list), 0);
+    EXPECT_TRUE(HeadersClickable(*form->LV));
+    EXPECT_FALSE(HeadersClickable(*form->LVvc));
+    EXPECT_TRUE(HeadersClickable(*form->LVac));
     EXPECT_EQ(ShownText(*form->Label1), "Video details");
     EXPECT_EQ(ShownText(*form->Label2), "Audio details ");
     EXPECT_EQ(ShownText(*form->vdInfo), "Driver info");

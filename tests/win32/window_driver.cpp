@@ -107,6 +107,11 @@ void ClickTab(TPageControl& pages, int index)
     SendMessageW(GetParent(tabs), WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
 }
 
+bool HeadersClickable(const TListView& list)
+{
+    return (GetWindowLongPtrW(ListView_GetHeader(Handle(list)), GWL_STYLE) & HDS_BUTTONS) != 0;
+}
+
 int ShownRowCount(const TListView& list)
 {
     return ListView_GetItemCount(Handle(list));

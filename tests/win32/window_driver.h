@@ -47,6 +47,8 @@ int ShownTab(const TPageControl& pages);
 // The user's click on a tab.
 void ClickTab(TPageControl& pages, int index);
 
+// Whether the list's column headers act as buttons.
+bool HeadersClickable(const TListView& list);
 int ShownRowCount(const TListView& list);
 std::string ShownCell(const TListView& list, int row, int column);
 // The row's cells as the control shows them, as far as they have text.

@@ -29,6 +29,10 @@ public:
     {
         const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
         SetWindowLongPtrW(window_, GWL_STYLE, clickable ? style & ~LVS_NOSORTHEADER : style | LVS_NOSORTHEADER);
+        // The header made with the list does not follow the list's style.
+        HWND header = ListView_GetHeader(window_);
+        const LONG_PTR headerStyle = GetWindowLongPtrW(header, GWL_STYLE);
+        SetWindowLongPtrW(header, GWL_STYLE, clickable ? headerStyle | HDS_BUTTONS : headerStyle & ~HDS_BUTTONS);
     }
 
     void setSmallImages(const TImageList* images) override
