@@ -176,11 +176,11 @@ TEST_F(Win32Window, tabFollowsTheStoredOrderAndAltPressesTheButtonOfItsLetter)
     }
     EXPECT_TRUE(form->PC->focused());
 
-    PostAltKey('a');
+    PostAltKey(*form->PC, 'a');
     Application().processEvents();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageBoxKind::About);
-    PostAltKey('c');
+    PostAltKey(*form->PC, 'c');
     Application().processEvents();
     EXPECT_FALSE(form->isVisible());
 }

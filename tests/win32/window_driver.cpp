@@ -206,11 +206,11 @@ bool TabGoesTo(const TForm& form, const TControl& from, const TControl& to, bool
     return GetNextDlgTabItem(Handle(form), Handle(from), backwards ? TRUE : FALSE) == Handle(to);
 }
 
-void PostAltKey(char letter)
+void PostAltKey(const TControl& focused, char letter)
 {
     constexpr LPARAM altDown = LPARAM(1) << 29;
     // The character as TranslateMessage makes it of the key pressed with Alt.
-    PostMessageW(GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(letter), altDown | 1);
+    PostMessageW(Handle(focused), WM_SYSCHAR, static_cast<WPARAM>(letter), altDown | 1);
 }
 
 void PostCloseRequest(TForm& form)

@@ -61,8 +61,9 @@ int FocusedRow(const TListView& list);
 void ClickRow(TListView& list, int row);
 // Whether Tab goes from one control to the other (Shift+Tab when backwards).
 bool TabGoesTo(const TForm& form, const TControl& from, const TControl& to, bool backwards = false);
-// Alt and a letter pressed on the focused control, as the message loop gets them.
-void PostAltKey(char letter);
+// Alt and a letter pressed while the control has the focus, as the message
+// loop gets them.
+void PostAltKey(const TControl& focused, char letter);
 // A close request from the user: the window's close box.
 void PostCloseRequest(TForm& form);
 // Whether the cursor shown is the busy one.
