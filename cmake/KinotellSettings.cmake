@@ -22,27 +22,59 @@ if(KINOTELL_TSAN)
   target_link_options(kinotell_common INTERFACE ${_tsan})
 endif()
 
-# kinotell_program(target): what every program needs on Windows. The
-# manifest makes the active code page UTF-8, so that the program's 8-bit
+# kinotell_program(target [WINDOW]): what every program needs on Windows.
+# The manifest makes the active code page UTF-8, so that the program's 8-bit
 # texts (paths, names from the platform's A functions) are UTF-8 there too,
-# and declares the program long-path aware.
+# and declares the program long-path aware; a program that shows the window
+# (WINDOW) also asks for the common controls of version 6. A program has one
+# manifest.
 if(WIN32)
-  set(_manifest ${PROJECT_SOURCE_DIR}/platform/win32/utf8_code_page.manifest)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/utf8_code_page.rc
-    CONTENT "1 24 \"${_manifest}\"\n") # CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST
+  foreach(_kind utf8_code_page window)
+    set(_manifest ${PROJECT_SOURCE_DIR}/platform/win32/${_kind}.manifest)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${_kind}_manifest.rc
+      CONTENT "1 24 \"${_manifest}\"\n") # CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST
+  endforeach()
 endif()
 function(kinotell_program target)
+  cmake_parse_arguments(P "WINDOW" "" "" ${ARGN})
   if(WIN32)
-    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/utf8_code_page.rc)
+    if(P_WINDOW)
+      target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/window_manifest.rc)
+    else()
+      target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/utf8_code_page_manifest.rc)
+    endif()
   endif()
 endfunction()
 
-# kinotell_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
-# QT tests run under Qt's offscreen platform.
+# kinotell_version_resource(target description): the version information
+# (product, description, PROJECT_VERSION) of a Windows program.
+function(kinotell_version_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_target_property(_name ${target} OUTPUT_NAME)
+  if(NOT _name)
+    set(_name ${target})
+  endif()
+  set(_description ${description})
+  set(_major ${PROJECT_VERSION_MAJOR})
+  set(_minor ${PROJECT_VERSION_MINOR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+endfunction()
+
+# kinotell_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT] [WINDOW])
+# QT tests run under Qt's offscreen platform; WINDOW tests (on Windows) show
+# the window, with its pictures.
 function(kinotell_add_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT;WINDOW" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  kinotell_program(${name})
+  if(T_WINDOW)
+    kinotell_program(${name} WINDOW)
+    kinotell_window_resources(${name})
+  else()
+    kinotell_program(${name})
+  endif()
   # All in build/tests/ and run from there, whichever folder lists them: the
   # codec module is found beside it, in build/lib/kinotell/, and the report
   # program in ../report/.

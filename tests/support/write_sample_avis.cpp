@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         std::ofstream out(dir / film.name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(film.bytes.data()), static_cast<std::streamsize>(film.bytes.size()));
         if (!out) {
-            std::fprintf(stderr, "write_sample_avis: cannot write %s\n", (dir / film.name).c_str());
+            std::fprintf(stderr, "write_sample_avis: cannot write %s\n", (dir / film.name).string().c_str());
             return 1;
         }
     }

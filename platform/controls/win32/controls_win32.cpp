@@ -1,0 +1,648 @@
+#include "controls_win32.h"
+
+#include "bevel.h"
+#include "button.h"
+#include "check_box.h"
+#include "form.h"
+#include "label.h"
+#include "page_control.h"
+#include "pictures_win32.h"
+
+#include <shellapi.h>
+#include <uxtheme.h>
+#include <vsstyle.h>
+
+#include <algorithm>
+
+namespace win32 {
+
+int busyCount = 0;
+
+namespace {
+
+TControl::Native* NativeOf(HWND window)
+{
+    return window ? static_cast<TControl::Native*>(GetPropW(window, nativeProperty)) : nullptr;
+}
+
+// A child's WM_COMMAND or WM_NOTIFY, handed back to the control that sent it.
+bool RouteToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    HWND from = nullptr;
+    if (message == WM_COMMAND)
+        from = reinterpret_cast<HWND>(lParam);
+    else if (message == WM_NOTIFY)
+        from = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    TControl::Native* native = NativeOf(from);
+    return native && native->onNotify && native->onNotify(message, wParam, lParam, result);
+}
+
+bool SetBusyCursor()
+{
+    if (busyCount == 0)
+        return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    return true;
+}
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+        if (RouteToChild(message, wParam, lParam, result))
+            return result;
+        break;
+    case WM_SETCURSOR:
+        if (SetBusyCursor())
+            return TRUE;
+        break;
+    case WM_ACTIVATE:
+        // A window that is not a dialog keeps no focus of its own: give the
+        // control that had it back when the window is active again.
+        if (TControl::Native* native = NativeOf(window)) {
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                native->savedFocus = IsChild(window, focus) ? focus : nullptr;
+            } else if (native->savedFocus && IsWindow(native->savedFocus)) {
+                SetFocus(native->savedFocus);
+                return 0;
+            }
+        }
+        break;
+    case WM_CLOSE:
+        // Closed is hidden: the window and its controls go with TForm.
+        ShowWindow(window, SW_HIDE);
+        if (TControl::Native* native = NativeOf(window); native && native->endsLoop)
+            PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A page shows the body of the tab control behind it: with visual styles
+// the theme's page texture, without them the dialog colour. Its check boxes
+// and labels paint their background with the same, through a brush of the
+// page's picture.
+void PaintPageBackground(HWND page, HDC dc)
+{
+    RECT area;
+    GetClientRect(page, &area);
+    if (HTHEME theme = IsAppThemed() ? OpenThemeData(page, L"TAB") : nullptr) {
+        DrawThemeBackground(theme, dc, TABP_BODY, 0, &area, nullptr);
+        CloseThemeData(theme);
+    } else {
+        FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    }
+}
+
+HBRUSH PageBrush(HWND page)
+{
+    if (auto brush = reinterpret_cast<HBRUSH>(GetWindowLongPtrW(page, GWLP_USERDATA)))
+        return brush;
+    RECT area;
+    GetClientRect(page, &area);
+    HDC screen = GetDC(page);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, std::max<LONG>(area.right, 1), std::max<LONG>(area.bottom, 1));
+    HGDIOBJ old = SelectObject(dc, picture);
+    PaintPageBackground(page, dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(page, screen);
+    HBRUSH brush = CreatePatternBrush(picture);
+    DeleteObject(picture);
+    SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(brush));
+    return brush;
+}
+
+LRESULT CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+        if (RouteToChild(message, wParam, lParam, result))
+            return result;
+        break;
+    case WM_SETCURSOR:
+        if (SetBusyCursor())
+            return TRUE;
+        break;
+    case WM_ERASEBKGND:
+        PaintPageBackground(window, reinterpret_cast<HDC>(wParam));
+        return 1;
+    case WM_PRINTCLIENT:
+        PaintPageBackground(window, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        RECT child;
+        GetWindowRect(reinterpret_cast<HWND>(lParam), &child);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&child), 2);
+        SetBrushOrgEx(dc, -child.left, -child.top, nullptr);
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(PageBrush(window));
+    }
+    case WM_THEMECHANGED:
+    case WM_SYSCOLORCHANGE:
+        DeleteObject(reinterpret_cast<HBRUSH>(SetWindowLongPtrW(window, GWLP_USERDATA, 0)));
+        break;
+    case WM_NCDESTROY:
+        DeleteObject(reinterpret_cast<HBRUSH>(SetWindowLongPtrW(window, GWLP_USERDATA, 0)));
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Files dropped onto a control that takes them: its own window gets them.
+LRESULT CALLBACK DropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_DROPFILES) {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        std::vector<std::string> paths;
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+            DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size()));
+            paths.push_back(Narrow(path.c_str()));
+        }
+        DragFinish(drop);
+        if (TControl::Native* native = NativeOf(window); native && native->onDrop)
+            native->onDrop(paths);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, DropProc, 1);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
+
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    if (!text || !*text)
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(size - 1)); // the terminating zero
+    return narrow;
+}
+
+HFONT FormFont()
+{
+    static HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                    L"MS Sans Serif");
+    return font;
+}
+
+void RegisterWindowClasses()
+{
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_TAB_CLASSES |
+                                                           ICC_LISTVIEW_CLASSES};
+        InitCommonControlsEx(&controls);
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW form{};
+        form.cbSize = sizeof form;
+        form.lpfnWndProc = FormProc;
+        form.hInstance = instance;
+        form.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        form.lpszClassName = formClass;
+        form.hIcon = ProgramIcon(32);
+        form.hIconSm = ProgramIcon(16);
+        RegisterClassExW(&form);
+        WNDCLASSEXW page = form;
+        page.lpfnWndProc = PageProc;
+        page.hbrBackground = nullptr;
+        page.hIcon = page.hIconSm = nullptr;
+        page.lpszClassName = pageClass;
+        RegisterClassExW(&page);
+        WNDCLASSEXW tasks{};
+        tasks.cbSize = sizeof tasks;
+        tasks.lpfnWndProc = TaskProc;
+        tasks.hInstance = instance;
+        tasks.lpszClassName = taskClass;
+        RegisterClassExW(&tasks);
+        return true;
+    }();
+    (void)registered;
+}
+
+std::unique_ptr<TControl::Native> MakeChild(const wchar_t* windowClass, const std::wstring& text, DWORD style,
+                                            DWORD exStyle, const TWinControl& parent, int left, int top,
+                                            int width, int height)
+{
+    RegisterWindowClasses();
+    auto native = std::make_unique<TControl::Native>();
+    native->hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top,
+                                   width, height, parent.native().hwnd, nullptr, GetModuleHandleW(nullptr),
+                                   nullptr);
+    SendMessageW(native->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+    return native;
+}
+
+} // namespace win32
+
+using win32::nativeProperty;
+using win32::Widen;
+
+// ---------------------------------------------------------------------------
+// TControl, TWinControl
+
+TControl::TControl(TWinControl* parent, std::unique_ptr<Native> native) : native_(std::move(native)), parent_(parent)
+{
+    SetPropW(native_->hwnd, nativeProperty, native_.get());
+    if (parent_)
+        parent_->children_.push_back(this);
+}
+
+TControl::~TControl()
+{
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    // A form takes its child windows along; a control destroys its own.
+    if (IsWindow(native_->hwnd)) {
+        RemovePropW(native_->hwnd, nativeProperty);
+        DestroyWindow(native_->hwnd);
+    }
+}
+
+TWinControl::~TWinControl()
+{
+    while (!children_.empty())
+        delete children_.back();
+}
+
+void TControl::setFocus()
+{
+    SetFocus(native_->hwnd);
+}
+
+bool TControl::focused() const
+{
+    return GetFocus() == native_->hwnd;
+}
+
+void SetTabOrder(std::initializer_list<TControl*> controls)
+{
+    HWND previous = HWND_TOP;
+    for (TControl* control : controls) {
+        HWND window = control->native().hwnd;
+        SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_TABSTOP);
+        SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = window;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TForm
+
+namespace {
+
+constexpr DWORD formStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+
+std::unique_ptr<TControl::Native> MakeForm(const std::string& caption, int left, int top, int clientWidth,
+                                           int clientHeight)
+{
+    win32::RegisterWindowClasses();
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, formStyle, FALSE, 0);
+    auto native = std::make_unique<TControl::Native>();
+    native->hwnd = CreateWindowExW(0, win32::formClass, Widen(caption).c_str(), formStyle, left, top,
+                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(native->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::FormFont()), FALSE);
+    return native;
+}
+
+} // namespace
+
+TForm::TForm(const std::string& caption, int left, int top, int clientWidth, int clientHeight)
+    : TWinControl(nullptr, MakeForm(caption, left, top, clientWidth, clientHeight))
+{
+}
+
+TForm::~TForm()
+{
+    // The whole tree of windows goes while every control is still whole:
+    // what the windows report on the way out finds its control.
+    native_->endsLoop = false;
+    DestroyWindow(native_->hwnd);
+}
+
+void TForm::show()
+{
+    ShowWindow(native_->hwnd, SW_SHOW);
+    UpdateWindow(native_->hwnd);
+}
+
+void TForm::close()
+{
+    SendMessageW(native_->hwnd, WM_CLOSE, 0, 0);
+}
+
+bool TForm::isVisible() const
+{
+    return IsWindowVisible(native_->hwnd) != FALSE;
+}
+
+void TForm::acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop)
+{
+    target.native().onDrop = std::move(onDrop);
+    SetWindowSubclass(target.native().hwnd, win32::DropProc, 1, 0);
+    DragAcceptFiles(target.native().hwnd, TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// TPageControl, TTabSheet
+
+namespace {
+
+void ShowActivePage(TPageControl& pages)
+{
+    const TTabSheet* active = pages.activePage();
+    HWND focus = GetFocus();
+    for (int i = 0; i < pages.pageCount(); ++i) {
+        HWND page = pages.page(i)->native().hwnd;
+        if (pages.page(i) == active) {
+            ShowWindow(page, SW_SHOW);
+        } else {
+            if (IsChild(page, focus))
+                SetFocus(pages.native().hwnd);
+            ShowWindow(page, SW_HIDE);
+        }
+    }
+}
+
+} // namespace
+
+TPageControl::TPageControl(TWinControl& parent, int left, int top, int width, int height)
+    : TWinControl(&parent, win32::MakeChild(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                                            WS_EX_CONTROLPARENT, parent, left, top, width, height))
+{
+    native_->onNotify = [this](UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (message != WM_NOTIFY)
+            return false;
+        switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
+        case TCN_SELCHANGING:
+            result = FALSE;
+            return true;
+        case TCN_SELCHANGE:
+            ShowActivePage(*this);
+            if (OnChange)
+                OnChange();
+            return true;
+        }
+        return false;
+    };
+}
+
+TPageControl::~TPageControl()
+{
+    native_->onNotify = nullptr;
+}
+
+TTabSheet* TPageControl::activePage() const
+{
+    return page(static_cast<int>(SendMessageW(native_->hwnd, TCM_GETCURSEL, 0, 0)));
+}
+
+void TPageControl::setActivePage(TTabSheet* page)
+{
+    const auto found = std::find(pages_.begin(), pages_.end(), page);
+    if (found == pages_.end())
+        return;
+    SendMessageW(native_->hwnd, TCM_SETCURSEL, static_cast<WPARAM>(found - pages_.begin()), 0);
+    ShowActivePage(*this);
+    if (OnChange)
+        OnChange();
+}
+
+int TPageControl::pageCount() const
+{
+    return static_cast<int>(pages_.size());
+}
+
+TTabSheet* TPageControl::page(int index) const
+{
+    return index >= 0 && index < pageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+namespace {
+
+std::unique_ptr<TControl::Native> MakePage(TPageControl& pages, const std::string& caption)
+{
+    HWND tabs = pages.native().hwnd;
+    std::wstring text = Widen(caption);
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = text.data();
+    const auto index = static_cast<WPARAM>(pages.pageCount());
+    SendMessageW(tabs, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&tab));
+    RECT area;
+    GetClientRect(tabs, &area);
+    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    auto native = win32::MakeChild(win32::pageClass, L"", WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
+                                   pages, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (index == 0)
+        SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
+    else
+        ShowWindow(native->hwnd, SW_HIDE);
+    return native;
+}
+
+} // namespace
+
+TTabSheet::TTabSheet(TPageControl& pageControl, const std::string& caption)
+    : TWinControl(&pageControl, MakePage(pageControl, caption)), pageControl_(&pageControl), caption_(caption)
+{
+    pageControl.pages_.push_back(this);
+}
+
+TTabSheet::~TTabSheet()
+{
+    auto& pages = pageControl_->pages_;
+    const auto found = std::find(pages.begin(), pages.end(), this);
+    if (found != pages.end()) {
+        SendMessageW(pageControl_->native().hwnd, TCM_DELETEITEM, static_cast<WPARAM>(found - pages.begin()), 0);
+        pages.erase(found);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TButton, TBitBtn, TCheckBox
+
+TButton::TButton(TWinControl& parent, const std::string& caption, int left, int top, int width, int height)
+    : TButton(parent, caption, Picture::None, left, top, width, height)
+{
+}
+
+TButton::TButton(TWinControl& parent, const std::string& caption, Picture picture, int left, int top, int width,
+                 int height)
+    : TControl(&parent, win32::MakeChild(L"BUTTON", Widen(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, parent, left,
+                                         top, width, height)),
+      caption_(caption)
+{
+    if (picture != Picture::None) {
+        HICON icon = win32::ButtonPicture(picture == Picture::Help ? win32::Picture::Help : win32::Picture::Close);
+        SendMessageW(native_->hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+    native_->onNotify = [this](UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+        if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+            return false;
+        if (OnClick)
+            OnClick();
+        return true;
+    };
+}
+
+TButton::~TButton()
+{
+    native_->onNotify = nullptr;
+}
+
+void TButton::click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+TBitBtn::TBitBtn(TWinControl& parent, TBitBtnKind kind, const std::string& caption, int left, int top, int width,
+                 int height)
+    : TButton(parent, caption, kind == TBitBtnKind::bkHelp ? Picture::Help : Picture::Close, left, top, width,
+              height),
+      kind_(kind)
+{
+}
+
+TCheckBox::TCheckBox(TWinControl& parent, const std::string& caption, int left, int top, int width, int height)
+    : TControl(&parent, win32::MakeChild(L"BUTTON", Widen(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, parent, left,
+                                         top, width, height)),
+      caption_(caption)
+{
+}
+
+TCheckBox::~TCheckBox() = default;
+
+bool TCheckBox::isChecked() const
+{
+    return SendMessageW(native_->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::setChecked(bool checked)
+{
+    SendMessageW(native_->hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---------------------------------------------------------------------------
+// TLabel, TBevel
+
+namespace {
+
+int TextWidth(HWND window, const std::wstring& text)
+{
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, win32::FormFont());
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return extent.cx;
+}
+
+// The tooltip that shows a cut label's whole text.
+HWND LabelTip(HWND label)
+{
+    static HWND tip = nullptr;
+    if (!tip || !IsWindow(tip)) {
+        tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(label, GA_ROOT),
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(win32::FormFont()), FALSE);
+    }
+    return tip;
+}
+
+void SizeLabel(HWND label, const std::wstring& text)
+{
+    RECT frame;
+    GetWindowRect(label, &frame);
+    SetWindowPos(label, nullptr, 0, 0, TextWidth(label, text), frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowTextW(label, text.c_str());
+}
+
+// A cut label shows its whole text as a tooltip; another shows none.
+void SetLabelTip(HWND label, std::wstring text, bool cut)
+{
+    HWND tip = LabelTip(label);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(label);
+    tool.uId = reinterpret_cast<UINT_PTR>(label);
+    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (cut) {
+        tool.lpszText = text.data();
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+} // namespace
+
+TLabel::TLabel(TWinControl& parent, const std::string& caption, int left, int top, int height)
+    : TControl(&parent, win32::MakeChild(L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, parent,
+                                         left, top, 0, height))
+{
+    // Above the bevel it lies on.
+    SetWindowPos(native_->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    setCaption(caption);
+}
+
+TLabel::~TLabel() = default;
+
+void TLabel::setCaption(const std::string& text)
+{
+    caption_ = text;
+    const std::wstring wide = Widen(text);
+    SizeLabel(native_->hwnd, wide);
+    SetLabelTip(native_->hwnd, wide, isCut());
+}
+
+bool TLabel::isCut() const
+{
+    RECT label;
+    RECT parentArea;
+    GetWindowRect(native_->hwnd, &label);
+    HWND parentWindow = GetParent(native_->hwnd);
+    MapWindowPoints(nullptr, parentWindow, reinterpret_cast<POINT*>(&label), 2);
+    GetClientRect(parentWindow, &parentArea);
+    return label.right > parentArea.right;
+}
+
+TBevel::TBevel(TWinControl& parent, int left, int top, int width, int height)
+    : TControl(&parent, win32::MakeChild(L"STATIC", L"", SS_LEFT | SS_SUNKEN | WS_CLIPSIBLINGS, 0, parent, left, top,
+                                         width, height))
+{
+    SetWindowPos(native_->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TBevel::~TBevel() = default;

@@ -1,0 +1,62 @@
+#pragma once
+// The window handles behind the controls, and what the backend's files share:
+// the form's font, the texts between UTF-8 and the platform's UTF-16, the
+// routing of a control's notifications from its parent window back to it.
+
+#include "control.h"
+#include "image_list.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TControl::Native {
+    HWND hwnd = nullptr;
+    // A notification the control sent its parent window (WM_COMMAND,
+    // WM_NOTIFY): true when handled, with the parent's answer in result.
+    std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> onNotify;
+    // Files dropped onto the control, when it takes drops.
+    std::function<void(const std::vector<std::string>& paths)> onDrop;
+    // A form's: the control that had the focus when the form was deactivated,
+    // and whether closing the form ends the message loop.
+    HWND savedFocus = nullptr;
+    bool endsLoop = false;
+};
+
+struct TImageList::Native {
+    HIMAGELIST list = nullptr;
+};
+
+namespace win32 {
+
+std::wstring Widen(const std::string& text);
+std::string Narrow(const wchar_t* text);
+
+// "MS Sans Serif", 11 pixels high: every control's font.
+HFONT FormFont();
+
+// The backend's window classes, registered by TApplication.
+inline constexpr const wchar_t* formClass = L"KinotellForm";
+inline constexpr const wchar_t* pageClass = L"KinotellPage";
+inline constexpr const wchar_t* taskClass = L"KinotellTasks";
+void RegisterWindowClasses();
+// The posted tasks of TApplication run in a window of taskClass, so that a
+// modal loop runs them too.
+LRESULT CALLBACK TaskProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Where a control's window keeps its Native.
+inline constexpr const wchar_t* nativeProperty = L"Kinotell.Native";
+
+// A child window of the class given, with the form's font, and its Native.
+std::unique_ptr<TControl::Native> MakeChild(const wchar_t* windowClass, const std::wstring& text, DWORD style,
+                                            DWORD exStyle, const TWinControl& parent, int left, int top,
+                                            int width, int height);
+
+// Whether a selection runs: the cursor is the busy one over our windows.
+extern int busyCount;
+
+} // namespace win32

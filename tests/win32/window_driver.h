@@ -1,0 +1,78 @@
+#pragma once
+// The window's controls driven and read through their window handles, as the
+// user's clicks and keys reach them. Kept apart from the program's headers,
+// whose SDK types stand in for the platform's, as the platform layer's
+// bridge is.
+
+#include <string>
+#include <vector>
+
+class TCheckBox;
+class TControl;
+class TForm;
+class TListView;
+class TPageControl;
+
+struct ControlFrame {
+    int left, top, width, height; // within the parent's client area
+};
+
+struct FormGeometry {
+    int left, top;                 // the window's frame on the screen
+    int clientWidth, clientHeight;
+    bool sizingBorder, minimizeBox, maximizeBox, systemMenu;
+};
+
+struct ControlFont {
+    std::string face;
+    int height;
+};
+
+// The form shown and brought to the front, and what is pending handled.
+void BringToFront(TForm& form);
+
+std::string ShownText(const TControl& control);
+ControlFrame Frame(const TControl& control);
+FormGeometry Geometry(const TForm& form);
+ControlFont Font(const TControl& control);
+bool IsShown(const TControl& control);
+
+bool IsTicked(const TCheckBox& box);
+void Tick(TCheckBox& box, bool ticked);
+// A click on a button or check box.
+void Click(TControl& control);
+bool HasPicture(const TControl& button);
+
+int ShownTab(const TPageControl& pages);
+// The user's click on a tab.
+void ClickTab(TPageControl& pages, int index);
+
+// Whether the list's column headers act as buttons.
+bool HeadersClickable(const TListView& list);
+int ShownRowCount(const TListView& list);
+std::string ShownCell(const TListView& list, int row, int column);
+// The row's cells as the control shows them, as far as they have text.
+std::vector<std::string> ShownRow(const TListView& list, int row);
+std::vector<std::string> ShownCaptions(const TListView& list);
+int ShownImage(const TListView& list, int row);
+int SelectedRow(const TListView& list);
+int FocusedRow(const TListView& list);
+// The user's click on a row: the control selects and focuses it.
+void ClickRow(TListView& list, int row);
+// Whether Tab goes from one control to the other (Shift+Tab when backwards).
+bool TabGoesTo(const TForm& form, const TControl& from, const TControl& to, bool backwards = false);
+// Alt and a letter pressed while the control has the focus, as the message
+// loop gets them.
+void PostAltKey(const TControl& focused, char letter);
+// A close request from the user: the window's close box.
+void PostCloseRequest(TForm& form);
+// Whether the cursor shown is the busy one.
+bool CursorIsBusy();
+// Waits as long as a file's analysis may take.
+void Wait(int milliseconds);
+
+// Files dropped from a file manager onto the control.
+void DropFiles(TControl& control, const std::vector<std::string>& paths);
+// F2 on the list, the caption editor's text replaced by text and Enter
+// pressed: the editor's first text, or nothing when no editor opened.
+bool EditCaptionWithF2(TListView& list, const std::string& text, std::string& editorText);
