@@ -5,6 +5,7 @@
 #include "details_text.h"
 #include "fake_codec_backend.h"
 #include "riff_builder.h"
+#include "scan_cases.h"
 #include "ui_test_helpers.h"
 
 #include <QApplication>
@@ -237,6 +238,45 @@ private slots:
         QCOMPARE(form->LV->count(), 4);
         QVERIFY(rowsAtEachBox[0] <= 1);
         QCOMPARE(rowsAtEachBox[1], 3);
+    }
+
+    // The folder the Windows window's tests scan too, with the same codecs:
+    // the same rows, pictures, boxes and details lines on both systems.
+    void sharedScanCasesGiveTheSameRowsOnEverySystem()
+    {
+        FakeCodecBackend codecs = ScanCaseCodecs();
+        SetCodecBackend(&codecs);
+        riff::TempDir dir;
+        const std::vector<ScanCase> cases = ScanCases();
+        for (const ScanCase& file : cases)
+            dir.write(file.fileName, file.bytes);
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+
+        PressSelect(*form, dialog, P(dir.path() / cases.front().fileName), true);
+
+        std::vector<std::string> expectedBoxes;
+        for (const ScanCase& file : cases)
+            if (file.error != 0)
+                expectedBoxes.push_back(ScanCaseBox(file, P(dir.path() / file.fileName)));
+        std::vector<std::string> shownBoxes;
+        for (const MessageBoxRequest& box : boxes.boxes)
+            shownBoxes.push_back(box.text);
+        QCOMPARE(shownBoxes, expectedBoxes);
+        QCOMPARE(form->LV->count(), static_cast<int>(cases.size()));
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const int row = static_cast<int>(i);
+            std::vector<std::string> expected{P(dir.path() / cases[i].fileName)};
+            expected.insert(expected.end(), cases[i].subItems.begin(), cases[i].subItems.end());
+            QCOMPARE(Row(*form->LV, row), expected);
+            QCOMPARE(form->LV->item(row)->imageIndex(), cases[i].icon);
+            form->LV->item(row)->setSelected(true);
+            const auto* info = static_cast<const AviInfo*>(form->LV->item(row)->data());
+            QVERIFY(info != nullptr);
+            QCOMPARE(form->Label1->caption(), VideoDetailsLine(*info).value_or(""));
+            QCOMPARE(form->Label2->caption(), AudioDetailsLine(*info).value_or(""));
+        }
     }
 
     // The installed codecs do not change during a selection: each distinct
