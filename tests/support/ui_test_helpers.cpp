@@ -1,5 +1,7 @@
 #include "ui_test_helpers.h"
 
+#include "scan_cases.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -7,14 +9,7 @@
 
 FakeCodecBackend XvidAndMp3Codecs()
 {
-    FakeCodecBackend fake;
-    fake.compressors = {{mmioFOURCC('X', 'V', 'I', 'D'), "xvid.dll", "", ""}};
-    FakeAcmDriver driver;
-    driver.shortName = "L3";
-    driver.version = 0x01020003;
-    driver.tags = {{0x0055, "MPEG Layer-3"}};
-    fake.drivers = {driver};
-    return fake;
+    return ScanCaseCodecs();
 }
 
 void VerifyNoWindowLeftShown()

@@ -19,7 +19,8 @@
 #include <vector>
 
 // The codecs most window tests assume installed: XVID (xvid.dll) and, in
-// one driver "L3", the MP3 tag 0x0055 named "MPEG Layer-3".
+// one driver "L3", the MP3 tag 0x0055 named "MPEG Layer-3": those of the
+// shared scan cases (scan_cases.h).
 FakeCodecBackend XvidAndMp3Codecs();
 
 // Fails the running Qt test when a top-level window is still shown.

@@ -269,14 +269,6 @@ void TButton::click()
     Widget(this)->click();
 }
 
-TBitBtn::TBitBtn(TWinControl& parent, TBitBtnKind kind, const std::string& caption, int left, int top, int width,
-                 int height)
-    : TButton(parent, caption, kind == TBitBtnKind::bkHelp ? Picture::Help : Picture::Close, left, top, width,
-              height),
-      kind_(kind)
-{
-}
-
 TCheckBox::TCheckBox(TWinControl& parent, const std::string& caption, int left, int top, int width, int height)
     : TControl(&parent, Own(Place(new QCheckBox(FromUtf8(caption), WidgetOf(parent)), left, top, width, height))),
       caption_(caption)

@@ -45,19 +45,24 @@ bool SetBusyCursor()
     return true;
 }
 
+// What the form and its pages answer alike: their children's notifications,
+// and the busy cursor over them.
+bool AnswerForChildren(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == WM_COMMAND || message == WM_NOTIFY)
+        return RouteToChild(message, wParam, lParam, result);
+    if (message == WM_SETCURSOR && SetBusyCursor()) {
+        result = TRUE;
+        return true;
+    }
+    return false;
+}
+
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
+    if (LRESULT result = 0; AnswerForChildren(message, wParam, lParam, result))
+        return result;
     switch (message) {
-    case WM_COMMAND:
-    case WM_NOTIFY:
-        if (RouteToChild(message, wParam, lParam, result))
-            return result;
-        break;
-    case WM_SETCURSOR:
-        if (SetBusyCursor())
-            return TRUE;
-        break;
     case WM_ACTIVATE:
         // A window that is not a dialog keeps no focus of its own: give the
         // control that had it back when the window is active again.
@@ -119,17 +124,9 @@ HBRUSH PageBrush(HWND page)
 
 LRESULT CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
+    if (LRESULT result = 0; AnswerForChildren(message, wParam, lParam, result))
+        return result;
     switch (message) {
-    case WM_COMMAND:
-    case WM_NOTIFY:
-        if (RouteToChild(message, wParam, lParam, result))
-            return result;
-        break;
-    case WM_SETCURSOR:
-        if (SetBusyCursor())
-            return TRUE;
-        break;
     case WM_ERASEBKGND:
         PaintPageBackground(window, reinterpret_cast<HDC>(wParam));
         return 1;
@@ -523,14 +520,6 @@ void TButton::click()
 {
     if (OnClick)
         OnClick();
-}
-
-TBitBtn::TBitBtn(TWinControl& parent, TBitBtnKind kind, const std::string& caption, int left, int top, int width,
-                 int height)
-    : TButton(parent, caption, kind == TBitBtnKind::bkHelp ? Picture::Help : Picture::Close, left, top, width,
-              height),
-      kind_(kind)
-{
 }
 
 TCheckBox::TCheckBox(TWinControl& parent, const std::string& caption, int left, int top, int width, int height)
