@@ -42,7 +42,8 @@ constexpr const char* usageText =
     "\n"
     "Times the open-read-close floor, kinotell-report --jobs 1, kinotell-report\n"
     "with its default jobs and the window's scan, on a cold page cache and on a\n"
-    "network-like file system, and the floor and the report on a warm cache.\n"
+    "network-like file system, and the floor, the report and the window's scan on a\n"
+    "warm cache (with the scan's time against the report's, and its growth per file).\n"
     "\n"
     "  --files N          files for the cold and network cases (10000)\n"
     "  --warm-files N,... file counts for the warm case (1000,10000,100000)\n"
@@ -147,29 +148,50 @@ void PrintTable(const std::vector<Tool>& tools, int files)
     std::printf("(floor/it: how many times faster than the floor; above 1 is faster)\n");
 }
 
-void WarmCase(const std::string& floor, const std::string& report, const fs::path& top, const std::vector<int>& sizes,
-              int runs)
+// The window's scan against the report's whole run at each count, and the
+// scan's cost per file at the largest count against the smallest's.
+void WarmCase(const std::string& floor, const std::string& report, const std::string& window, const fs::path& top,
+              const std::vector<int>& sizes, int runs)
 {
+    std::vector<std::pair<int, double>> scanPerFile;
     for (const int files : sizes) {
         const fs::path dir = top / ("warm-" + std::to_string(files));
         bench::WriteAviFiles(dir, static_cast<std::size_t>(files));
         const fs::path empty = top / "empty";
         fs::create_directories(empty);
-        std::vector<Tool> tools = Tools(floor, report, "", dir, false);
+        std::vector<Tool> tools = Tools(floor, report, window, dir, true);
         tools.push_back({"kinotell-report, empty dir", {report, "--format", "json", empty.string()}});
         RunRounds(tools, runs, {});
         std::printf("\n== warm cache, %d files\n", files);
         PrintTable(tools, files);
         const double startup = bench::SpreadOf(tools.back().seconds).median;
         const double floorPerFile = bench::SpreadOf(tools.front().seconds).median / files;
+        const Tool* defaultJobs = nullptr;
+        const Tool* scan = nullptr;
         for (std::size_t i = 1; i + 1 < tools.size(); ++i) {
+            if (tools[i].window) {
+                scan = &tools[i];
+                continue;
+            }
+            if (tools[i].label.find("default") != std::string::npos || tools[i].label.find("no --jobs") != std::string::npos)
+                defaultJobs = &tools[i];
             const double perFile = (bench::SpreadOf(tools[i].seconds).median - startup) / files;
             std::printf("%s: %.2f us per file after start-up (%.1f ms), %.2fx the floor's %.2f us\n",
                         tools[i].label.c_str(), perFile * 1e6, startup * 1e3, perFile / floorPerFile,
                         floorPerFile * 1e6);
         }
+        if (scan && defaultJobs) {
+            const bench::Spread s = bench::SpreadOf(scan->seconds);
+            const double reportSeconds = bench::SpreadOf(defaultJobs->seconds).median;
+            std::printf("window scan: %.2f us per file; %.2fx the report's whole run (%s, %.3f s)\n",
+                        s.median / files * 1e6, s.median / reportSeconds, defaultJobs->label.c_str(), reportSeconds);
+            scanPerFile.emplace_back(files, s.median / files);
+        }
         fs::remove_all(dir);
     }
+    if (scanPerFile.size() >= 2)
+        std::printf("\nwindow scan per file, %d files against %d: %.2fx\n", scanPerFile.back().first,
+                    scanPerFile.front().first, scanPerFile.back().second / scanPerFile.front().second);
 }
 
 void ColdCase(const std::vector<Tool>& toolsIn, const fs::path& dir, int files, int runs)
@@ -306,7 +328,7 @@ int main(int argc, char** argv)
     std::printf("report: %s\nwindow: %s\n", report.c_str(), window.c_str());
 
     if (wants("warm"))
-        WarmCase(OPEN_READ_CLOSE_BINARY, report, top, warmFiles, runs);
+        WarmCase(OPEN_READ_CLOSE_BINARY, report, window, top, warmFiles, runs);
 
     if (!wants("cold") && !wants("network"))
         return 0;

@@ -182,8 +182,11 @@ TPageControl::TPageControl(TWinControl& parent, int left, int top, int width, in
 
 TPageControl::~TPageControl()
 {
-    // The pages go after this body: their removal is no change of page.
+    // The pages' removal is no change of page.
     QObject::disconnect(Widget(this), &QTabWidget::currentChanged, nullptr, nullptr);
+    // Each page takes itself off pages_, which is gone once this body ends.
+    while (!pages_.empty())
+        delete pages_.back();
 }
 
 TTabSheet* TPageControl::activePage() const

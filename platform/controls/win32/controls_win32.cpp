@@ -415,6 +415,9 @@ TPageControl::TPageControl(TWinControl& parent, int left, int top, int width, in
 TPageControl::~TPageControl()
 {
     native_->onNotify = nullptr;
+    // Each page takes itself off pages_, which is gone once this body ends.
+    while (!pages_.empty())
+        delete pages_.back();
 }
 
 TTabSheet* TPageControl::activePage() const
