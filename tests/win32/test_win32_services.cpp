@@ -157,6 +157,33 @@ TEST_F(PlatformServices, versionBlockKeepsWithinTheRoomThePlatformAskedFor)
     EXPECT_EQ(version.companyName, "Maker");
 }
 
+// What the file's properties show of each program: its product, version and
+// description, read through the platform's own version functions.
+TEST_F(PlatformServices, programsCarryTheirVersionInformation)
+{
+    for (const char* program : {"..\\report\\kinotell-report.exe", "..\\app\\Kinotell.exe"}) {
+        if (_access(program, 0) != 0)
+            continue; // a build without the window
+        DWORD handle = 0;
+        const DWORD room = GetFileVersionInfoSizeA(program, &handle);
+        ASSERT_GT(room, 0u) << program;
+        std::vector<std::uint8_t> block(room);
+        ASSERT_TRUE(GetFileVersionInfoA(program, 0, room, block.data())) << program;
+        const auto text = [&](const char* name) {
+            void* value = nullptr;
+            UINT length = 0;
+            const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+            if (!VerQueryValueA(block.data(), path.c_str(), &value, &length) || !value)
+                return std::string();
+            return std::string(static_cast<const char*>(value));
+        };
+        EXPECT_EQ(text("ProductName"), "Kinotell") << program;
+        EXPECT_EQ(text("ProductVersion"), KINOTELL_VERSION) << program;
+        EXPECT_EQ(text("FileVersion"), KINOTELL_VERSION) << program;
+        EXPECT_FALSE(text("FileDescription").empty()) << program;
+    }
+}
+
 TEST_F(PlatformServices, analysedFileIsSupportedWithItsDriverFileOnlyForAnInstalledCode)
 {
     WriteFile(Dir() + "cinepak.avi", riff::typicalAvi("cvid", pcm));
