@@ -5,37 +5,17 @@
 // decoder's name, and its version information is the decoder's descriptive
 // name, libavcodec's version and the maker FFmpeg. An audio format tag is
 // known when the WAVE table holds exactly that tag for a codec with a
-// decoder; libavcodec is the one audio driver. The tables are built once, on
-// first use.
+// decoder; libavcodec is the one audio driver.
+//
+// The libraries are read once, into the inventory the package also keeps a
+// copy of, and the inventory's backend answers from it: the answers with the
+// libraries loaded and from the copy are the same by construction.
 
-#include "codec_backend.h"
 #include "codec_inventory.h"
 
-#include <unordered_map>
-
-struct AVCodec;
-
-class FfmpegCodecBackend final : public CodecBackend {
+class FfmpegCodecBackend final : public InventoryCodecBackend {
 public:
-    // A value below the number of listed codes is an index: no printable
-    // four-character code is that small.
-    BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) override;
-    MMRESULT acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails) override;
-    MMRESULT acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails) override;
-    MMRESULT acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR dwInstance, DWORD fdwEnum) override;
-    MMRESULT acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA* details, DWORD fdwDetails) override;
-    MMRESULT acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen) override;
-    MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override;
-    // The directory of the loaded libavcodec.
-    std::string SystemDirectory() const override;
-    // For the path of a video decoder's name inside SystemDirectory().
-    std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override;
-
-private:
-    // The decoder for each code asked about so far (null: none): FFmpeg's
-    // lookups are linear scans, and a scan asks about the same few codes for
-    // every file.
-    std::unordered_map<FOURCC, const AVCodec*> decoderByCode_;
+    FfmpegCodecBackend();
 };
 
 // What the libraries FFmpeg's backend answers from decode, and the identity

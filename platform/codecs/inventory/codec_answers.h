@@ -1,6 +1,6 @@
 #pragma once
-// The parts of the codec managers' answers that FFmpeg's backend and the
-// inventory's give alike.
+// The parts of the inventory backend's answers that depend on their inputs
+// only, and the WAVE tags the FFmpeg backend leaves out of the inventory.
 
 #include "acm.h"
 #include "codec_backend.h"

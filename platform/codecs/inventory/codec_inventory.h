@@ -1,11 +1,12 @@
 #pragma once
 // What FFmpeg's libraries decode, as the codec questions need it, kept apart
-// from the libraries: the FFmpeg backend builds it once from them, and the
-// Debian package keeps a copy of it under /var/cache (written when the
-// package is installed and again whenever libavcodec or libavformat is
-// upgraded), so that a program whose libraries are still the ones the copy
-// was made from answers without loading them. The copy carries the identity
-// of each file it was made from; it is used only while every one matches.
+// from the libraries: the FFmpeg backend builds it once from them and answers
+// from it, and the Debian package keeps a copy of it under /var/cache
+// (written when the package is installed and again whenever libavcodec or
+// libavformat is upgraded), so that a program whose libraries are still the
+// ones the copy was made from answers without loading them. The copy carries
+// the identity of each file it was made from; it is used only while every
+// one matches.
 
 #include "codec_backend.h"
 
@@ -82,11 +83,14 @@ std::string CodecInventoryCachePath();
 std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePath, const std::string& modulePath);
 
 // The codec managers answered from an inventory, as FFmpeg's libraries
-// answer them (ffmpeg_codec_backend.h says how).
+// answer them (ffmpeg_codec_backend.h says how): the one answering code, for
+// the package's copy and for the libraries loaded alike.
 class InventoryCodecBackend : public CodecBackend {
 public:
     explicit InventoryCodecBackend(std::shared_ptr<const CodecInventory> inventory);
 
+    // A value below the number of listed codes is an index: no printable
+    // four-character code is that small.
     BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) override;
     MMRESULT acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails) override;
     MMRESULT acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails) override;
