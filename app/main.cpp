@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "file_read.h"
 #include "message_box.h"
+#include "standard_output.h"
 #include "system_codec_backend.h"
 #include "tform1.h"
 
@@ -14,6 +15,8 @@
 int main(int argc, char* argv[])
 {
     const WindowCommandLine line = ParseWindowCommandLine(argc, argv);
+    if (line.outcome != WindowCommandLine::Outcome::Run)
+        UseConsoleOfParent();
     switch (line.outcome) {
     case WindowCommandLine::Outcome::Help:
         std::fputs(windowUsageText, stdout);

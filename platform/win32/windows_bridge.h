@@ -135,6 +135,12 @@ struct FileHead {
 };
 FileHead ReadFileHead(const char* path, void* buffer, std::size_t capacity);
 
+// ---- Console (kernel32) ----
+
+// AttachConsole(ATTACH_PARENT_PROCESS), only for a program whose standard
+// output leads nowhere: true when it now has its parent's console.
+bool AttachConsoleOfParent();
+
 // ---- Text comparison (kernel32) ----
 
 int CompareTextA(const char* a, const char* b);
