@@ -38,8 +38,4 @@ class TBitBtn : public TButton {
 public:
     TBitBtn(TWinControl& parent, TBitBtnKind kind, const std::string& caption, int left, int top, int width,
             int height);
-    TBitBtnKind kind() const { return kind_; }
-
-private:
-    TBitBtnKind kind_;
 };

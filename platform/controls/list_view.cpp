@@ -69,18 +69,13 @@ bool TListView::captionLess(const TListItem* a, const TListItem* b)
 
 void TListView::addColumn(const std::string& caption, int width)
 {
-    columns_.push_back({caption, width});
+    columnWidths_.push_back(width);
     peer_->addColumn(caption, width);
-}
-
-const std::string& TListView::columnCaption(int column) const
-{
-    return columns_.at(static_cast<std::size_t>(column)).caption;
 }
 
 int TListView::columnWidth(int column) const
 {
-    return columns_.at(static_cast<std::size_t>(column)).width;
+    return columnWidths_.at(static_cast<std::size_t>(column));
 }
 
 void TListView::setColumnClick(bool clickable)

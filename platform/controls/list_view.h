@@ -92,8 +92,7 @@ public:
     std::function<void(TListView* sender, TListItem* item, TItemChange change)> OnChange;
 
     void addColumn(const std::string& caption, int width);
-    int columnCount() const { return static_cast<int>(columns_.size()); }
-    const std::string& columnCaption(int column) const;
+    int columnCount() const { return static_cast<int>(columnWidths_.size()); }
     int columnWidth(int column) const;
 
     // Whether the column headers act as buttons. A click on a header never
@@ -141,11 +140,6 @@ public:
 private:
     friend class TListItem;
 
-    struct Column {
-        std::string caption;
-        int width;
-    };
-
     void rowChanged(TListItem* item, TItemChange change, bool resort);
     void resort(TListItem* item);
     void moveRow(int from, int to);
@@ -155,7 +149,7 @@ private:
     void renumber(int first, int last) const;
 
     std::unique_ptr<ListViewPeer> peer_;
-    std::vector<Column> columns_;
+    std::vector<int> columnWidths_;
     bool columnClick_ = true;
     BlockSequence<TListItem*> items_; // owned: deleted with their row
     TSortType sortType_ = TSortType::stNone;

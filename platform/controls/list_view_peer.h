@@ -17,6 +17,7 @@ class ListViewPeer {
 public:
     virtual ~ListViewPeer() = default;
 
+    // A column appended; the list counts it (columnCount) before telling.
     virtual void addColumn(const std::string& caption, int width) = 0;
     virtual void setColumnClick(bool clickable) = 0;
     virtual void setSmallImages(const TImageList* images) = 0;

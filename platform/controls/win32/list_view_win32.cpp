@@ -22,7 +22,7 @@ public:
         column.fmt = LVCFMT_LEFT;
         column.cx = width;
         column.pszText = text.data();
-        SendMessageW(window_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(columns_++), reinterpret_cast<LPARAM>(&column));
+        SendMessageW(window_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(list_.columnCount() - 1), reinterpret_cast<LPARAM>(&column));
     }
 
     void setColumnClick(bool clickable) override
@@ -205,7 +205,6 @@ private:
 
     TListView& list_;
     HWND window_;
-    int columns_ = 0;
     int changing_ = 0;
     int oldSelected_ = -1;
     int oldFocused_ = -1;
