@@ -17,24 +17,25 @@
 
 namespace {
 
-// Reader threads fetch the first bytes of the files the scan will add next:
-// a walk of its own lists the same tree ahead of the scan and hands the
-// paths to the readers. The scan itself is unchanged: it lists, adds one
-// file at a time and takes a file's bytes from the readers when they have
-// them. A file the readers did not see (the tree changed between the two
-// listings) is read by the scan as before. A file changed after its read
-// ahead gets the row of the state that was read: bytes and length come
-// from one open of the file, so a row never mixes two states.
+// A walk of its own lists the tree ahead of the adding, at most walkLead
+// paths ahead, and reader threads fetch the first bytes of the files listed
+// next; the window's thread takes each file's read in listing order and adds
+// it, one file at a time. From the page cache one reader and the window's
+// thread share the reads (a read there costs less than waking a thread);
+// all the readers join in once reads are slow (a cold disk, a share). A
+// file changed after its read gets the row of the state that was read:
+// bytes and length come from one open of the file, so a row never mixes two
+// states.
 class ScanReadAhead {
 public:
     static constexpr std::size_t maxReaders = 16;
     static constexpr std::size_t inFlight = 64;
-    static constexpr std::size_t walkLead = 256; // paths listed ahead of the scan, at most
+    static constexpr std::size_t walkLead = 256;
 
     // The readers fit half the descriptors free now: the window's own and
-    // the two walks' have the other half.
+    // the walk's have the other half.
     ScanReadAhead(std::string dir, bool recurse, ReaderBudget budget = ReadersForFreeDescriptors(maxReaders))
-        : ahead_(budget.readers, inFlight, ReadAhead::Readers::WhenReadsAreSlow, budget.heldDirectories),
+        : ahead_(budget.readers, inFlight, ReadAhead::Readers::OneAtFirst, budget.heldDirectories),
           walk_([this, dir = std::move(dir), recurse] {
               ScanDirectoryWith(dir, recurse, [this](const std::string& path, const ListedFile& listed) {
                   ahead_.Push(path, listed, walkLead);
@@ -51,7 +52,9 @@ public:
     ScanReadAhead(const ScanReadAhead&) = delete;
     ScanReadAhead& operator=(const ScanReadAhead&) = delete;
 
-    std::optional<FileRead> Take(const std::string& path) { return ahead_.TakeIfAhead(path, walkLead); }
+    // The next file listed, read; nothing once the walk has ended and every
+    // file was taken. done: the buffer of the read before, for a later read.
+    std::optional<FileRead> TakeNext(std::unique_ptr<ReadBuffer> done) { return ahead_.TakeNext(std::move(done)); }
 
 private:
     ReadAhead ahead_;
@@ -65,18 +68,13 @@ BusyWindow* busy = nullptr; // the selection running, if any
 void ScanDirectory(const char* dir, int recurse)
 {
     ScanReadAhead ahead(dir, recurse != 0);
-    FileStartReader reader; // for a file the readers did not see
-    ScanDirectoryWith(dir, recurse != 0, [&](const std::string& path, const ListedFile& listed) {
+    std::unique_ptr<ReadBuffer> done;
+    while (std::optional<FileRead> read = ahead.TakeNext(std::move(done))) {
         if (busy)
             busy->keepPainting();
-        std::optional<FileRead> read = ahead.Take(path);
-        if (!read) {
-            // Read in the directory the scan listed, as the readers do.
-            read.emplace(FileRead{path, {}, std::make_unique<ReadBuffer>()});
-            read->file = reader.Read(path, listed, read->buffer->data(), read->buffer->size());
-        }
-        AddAviFile(path.c_str(), &*read);
-    });
+        AddAviFile(read->path.c_str(), &*read);
+        done = std::move(read->buffer);
+    }
 }
 
 namespace {
