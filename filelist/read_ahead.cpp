@@ -80,7 +80,7 @@ void ReadAhead::Stop()
     done_.notify_all();
 }
 
-bool ReadAhead::Push(std::string path, ListedFile listed, std::size_t maxQueued)
+bool ReadAhead::Push(std::string path, ListedFile listed, std::size_t maxQueued, std::string sortKey)
 {
     std::unique_lock lock(mutex_);
     if (maxQueued != 0 && entries_.size() >= maxQueued && !stopping_) {
@@ -96,7 +96,7 @@ bool ReadAhead::Push(std::string path, ListedFile listed, std::size_t maxQueued)
     if (closed_)
         return true;
     const bool wasEmpty = entries_.empty();
-    entries_.push_back(Entry{State::Queued, listed, FileRead{std::move(path), {}, nullptr}});
+    entries_.push_back(Entry{State::Queued, listed, FileRead{std::move(path), std::move(sortKey), {}, nullptr}});
     NotifyPushed(lock, wasEmpty, entries_.size() - 1);
     return true;
 }

@@ -39,6 +39,7 @@ using ReadBuffer = std::array<std::uint8_t, readAheadBytes>;
 // open-read-close, and the bytes read.
 struct FileRead {
     std::string path;
+    std::string sortKey; // what the pusher gave with the path, handed back as it was
     FileStart file;
     std::unique_ptr<ReadBuffer> buffer;
 
@@ -77,11 +78,11 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Appends a path to read, with what its listing said it was. When
-    // maxQueued paths are queued and not taken (0: no limit), first waits
-    // until half of them are, so that a walk does not run far ahead.
-    // False once stopped.
-    bool Push(std::string path, ListedFile listed = {}, std::size_t maxQueued = 0);
+    // Appends a path to read, with what its listing said it was (and a sort
+    // key, if the taker wants one made ahead). When maxQueued paths are
+    // queued and not taken (0: no limit), first waits until half of them
+    // are, so that a walk does not run far ahead. False once stopped.
+    bool Push(std::string path, ListedFile listed = {}, std::size_t maxQueued = 0, std::string sortKey = {});
     // Appends count paths at once, path(i) and listed(i) giving the i-th:
     // one lock for them all. Does not wait for room.
     template <typename PathOf, typename ListedOf>
@@ -92,7 +93,7 @@ public:
         std::vector<Entry> added;
         added.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
-            added.push_back(Entry{State::Queued, listed(i), FileRead{std::string(path(i)), {}, nullptr}});
+            added.push_back(Entry{State::Queued, listed(i), FileRead{std::string(path(i)), {}, {}, nullptr}});
         std::unique_lock lock(mutex_, std::defer_lock);
         LockSoon(lock);
         if (stopping_ || closed_ || count == 0)

@@ -93,7 +93,10 @@ void AddAviFile(const char* path, const FileRead* readAhead)
 
     AviInfo* info = record.get();
     TListItem* item = Form1->LV->addItem();
-    item->setCaption(path);
+    if (readAhead)
+        item->setCaption(path, readAhead->sortKey);
+    else
+        item->setCaption(path);
     item->setData(std::move(record));
     item->setImageIndex(SupportImageIndex(*info));
 }

@@ -30,7 +30,8 @@ using AviInfoRecord = std::unique_ptr<AviInfo, AviInfoRelease>;
 // failed allocation is reported and adds nothing.
 void AddAviFile(const char* path);
 // The same, analysing the file's start as read ahead of it when readAhead
-// is given (a read of this path), else reading the file now.
+// is given (a read of this path, its sortKey the path's CollationKey), else
+// reading the file now.
 void AddAviFile(const char* path, const FileRead* readAhead);
 
 // The picture of ImageList1 for a record's two support flags: 1 both

@@ -3,6 +3,7 @@
 #include "add_avi_file.h"
 #include "busy_window.h"
 #include "codec_answer_cache.h"
+#include "collation.h"
 #include "directory_scan.h"
 #include "paths.h"
 #include "read_ahead.h"
@@ -20,7 +21,8 @@ namespace {
 // A walk of its own lists the tree ahead of the adding, at most walkLead
 // paths ahead, and reader threads fetch the first bytes of the files listed
 // next; the window's thread takes each file's read in listing order and adds
-// it, one file at a time. From the page cache one reader and the window's
+// it, one file at a time. The walk also makes each path's collation key,
+// by which the list puts its row in place. From the page cache one reader and the window's
 // thread share the reads (a read there costs less than waking a thread);
 // all the readers join in once reads are slow (a cold disk, a share). A
 // file changed after its read gets the row of the state that was read:
@@ -38,7 +40,7 @@ public:
         : ahead_(budget.readers, inFlight, ReadAhead::Readers::OneAtFirst, budget.heldDirectories),
           walk_([this, dir = std::move(dir), recurse] {
               ScanDirectoryWith(dir, recurse, [this](const std::string& path, const ListedFile& listed) {
-                  ahead_.Push(path, listed, walkLead);
+                  ahead_.Push(path, listed, walkLead, CollationKey(path));
               });
               ahead_.Close();
           })

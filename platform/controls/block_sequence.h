@@ -9,6 +9,7 @@
 //     rows.insert(0, row);      // at any place from 0 to size()
 //     Row* first = rows[0];
 //     rows.erase(0);
+//     std::size_t at = rows.PartitionPoint([&](Row* r) { return Less(row, r); });
 
 #include <algorithm>
 #include <cstddef>
@@ -27,6 +28,29 @@ public:
     {
         const std::size_t b = BlockOf(i);
         return blocks_[b][i - starts_[b]];
+    }
+
+    // i < size()
+    T& operator[](std::size_t i)
+    {
+        const std::size_t b = BlockOf(i);
+        return blocks_[b][i - starts_[b]];
+    }
+
+    // The first place whose element satisfies pred, size() if none does, for
+    // a pred that is false up to some place and true from there on. The
+    // blocks are searched by their last elements first, then one block:
+    // the elements read in the first search are the same every time.
+    template <typename Pred>
+    std::size_t PartitionPoint(Pred pred) const
+    {
+        const auto block = std::partition_point(blocks_.begin(), blocks_.end(),
+                                                [&](const std::vector<T>& b) { return !pred(b.back()); });
+        if (block == blocks_.end())
+            return size_;
+        const auto in = std::partition_point(block->begin(), block->end(), [&](const T& e) { return !pred(e); });
+        const auto b = static_cast<std::size_t>(block - blocks_.begin());
+        return starts_[b] + static_cast<std::size_t>(in - block->begin());
     }
 
     // i <= size()

@@ -18,8 +18,14 @@ int TListItem::index() const
 
 void TListItem::setCaption(std::string text)
 {
+    const std::string key = CollationKey(text);
+    setCaption(std::move(text), key);
+}
+
+void TListItem::setCaption(std::string text, std::string_view collationKey)
+{
     caption_ = std::move(text);
-    captionKey_ = CollationKey(caption_);
+    owner_->setKey(this, collationKey);
     owner_->rowChanged(this, TItemChange::ctText, owner_->sortType() != TSortType::stNone);
 }
 
@@ -60,11 +66,34 @@ void TListItem::setSelected(bool selected)
 // The order of lstrcmpA, from the keys made once per caption where the
 // platform gives keys: a row put in place among many is compared some
 // twenty times.
-bool TListView::captionLess(const TListItem* a, const TListItem* b)
+bool TListView::captionLess(const Row& a, const Row& b)
 {
-    if (const int byKey = a->captionKey_.compare(b->captionKey_); byKey != 0)
+    if (const int byKey = a.key.compare(b.key); byKey != 0)
         return byKey < 0;
-    return lstrcmpA(a->caption().c_str(), b->caption().c_str()) < 0;
+    return lstrcmpA(a.item->caption().c_str(), b.item->caption().c_str()) < 0;
+}
+
+void TListView::setKey(TListItem* item, std::string_view key)
+{
+    const auto at = static_cast<std::size_t>(indexOf(item));
+    releaseKey(rows_[at]);
+    rows_[at].key = keys_.Add(key);
+}
+
+// Once most of the store holds keys no row uses, the other rows' keys are
+// copied to a new one.
+void TListView::releaseKey(const Row& row)
+{
+    keys_.Release(row.key.size());
+    if (!keys_.WantsCompacting())
+        return;
+    KeyStore kept;
+    std::vector<Row> rows = rows_.Flattened();
+    for (Row& each : rows)
+        if (each.item != row.item)
+            each.key = kept.Add(each.key);
+    rows_.Assign(rows);
+    keys_ = std::move(kept);
 }
 
 void TListView::addColumn(const std::string& caption, int width)
@@ -106,7 +135,7 @@ TListItem* TListView::addItem()
     const int row = count();
     item->index_ = row;
     peer_->beginInsert(row);
-    items_.push_back(item);
+    rows_.push_back(Row{item, {}});
     owned.release(); // the list owns it now
     peer_->endInsert();
     if (sortType_ != TSortType::stNone) {
@@ -123,7 +152,7 @@ TListItem* TListView::item(int index) const
 {
     if (index < 0 || index >= count())
         return nullptr;
-    return items_[static_cast<std::size_t>(index)];
+    return rows_[static_cast<std::size_t>(index)].item;
 }
 
 void TListView::deleteItem(int index)
@@ -135,8 +164,11 @@ void TListView::deleteItem(int index)
         doomed->setSelected(false);
     const int row = indexOf(doomed);
     peer_->beginRemove(row);
-    std::unique_ptr<TListItem> owned(items_[static_cast<std::size_t>(row)]);
-    items_.erase(static_cast<std::size_t>(row));
+    std::unique_ptr<TListItem> owned(rows_[static_cast<std::size_t>(row)].item);
+    releaseKey(rows_[static_cast<std::size_t>(row)]);
+    rows_.erase(static_cast<std::size_t>(row));
+    if (rows_.empty())
+        keys_.Clear();
     if (unplaced_ == doomed)
         unplaced_ = nullptr;
     peer_->endRemove();
@@ -149,10 +181,11 @@ void TListView::clear()
         current->setSelected(false);
     peer_->beginClear();
     std::vector<std::unique_ptr<TListItem>> doomed;
-    doomed.reserve(items_.size());
-    for (TListItem* row : items_.Flattened())
-        doomed.emplace_back(row);
-    items_.clear();
+    doomed.reserve(rows_.size());
+    for (const Row& row : rows_.Flattened())
+        doomed.emplace_back(row.item);
+    rows_.clear();
+    keys_.Clear();
     unplaced_ = nullptr;
     ordered_ = true;
     peer_->endClear();
@@ -217,23 +250,21 @@ void TListView::resort(TListItem* item)
 
     const int from = indexOf(item);
     const int last = count() - 1;
-    const bool afterPrevious = from == 0 || !captionLess(item, items_[static_cast<std::size_t>(from - 1)]);
-    const bool beforeNext = from == last || !captionLess(items_[static_cast<std::size_t>(from + 1)], item);
+    const Row placed = rows_[static_cast<std::size_t>(from)];
+    const bool afterPrevious = from == 0 || !captionLess(placed, rows_[static_cast<std::size_t>(from - 1)]);
+    const bool beforeNext = from == last || !captionLess(rows_[static_cast<std::size_t>(from + 1)], placed);
     if (afterPrevious && beforeNext)
         return;
 
-    // Binary search over the other rows, as if the row were already taken out.
-    int low = 0;
-    int high = last;
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        const int at = middle < from ? middle : middle + 1;
-        if (captionLess(item, items_[static_cast<std::size_t>(at)]))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    moveRow(from, low);
+    // The first row it goes before, as if it were already taken out: where
+    // the search reads the row itself, it reads what the row next to it
+    // gives.
+    const bool beforeItself =
+        from < last ? captionLess(placed, rows_[static_cast<std::size_t>(from + 1)]) : !afterPrevious;
+    const std::size_t firstAfter = rows_.PartitionPoint(
+        [&](const Row& row) { return row.item == item ? beforeItself : captionLess(placed, row); });
+    const auto to = static_cast<int>(firstAfter) > from ? static_cast<int>(firstAfter) - 1 : static_cast<int>(firstAfter);
+    moveRow(from, to);
 }
 
 // The rows between are shifted by one: the rows are kept in blocks, so
@@ -243,10 +274,10 @@ void TListView::moveRow(int from, int to)
     if (from == to)
         return;
     peer_->beginMove(from, to);
-    TListItem* moving = items_[static_cast<std::size_t>(from)];
-    items_.erase(static_cast<std::size_t>(from));
-    items_.insert(static_cast<std::size_t>(to), moving);
-    moving->index_ = to;
+    const Row moving = rows_[static_cast<std::size_t>(from)];
+    rows_.erase(static_cast<std::size_t>(from));
+    rows_.insert(static_cast<std::size_t>(to), moving);
+    moving.item->index_ = to;
     peer_->endMove();
 }
 
@@ -255,9 +286,9 @@ void TListView::sortAll()
     unplaced_ = nullptr;
     ordered_ = true;
     peer_->beginReorder();
-    std::vector<TListItem*> rows = items_.Flattened();
+    std::vector<Row> rows = rows_.Flattened();
     std::stable_sort(rows.begin(), rows.end(), captionLess);
-    items_.Assign(rows);
+    rows_.Assign(rows);
     renumber(0, count() - 1);
     peer_->endReorder();
 }
@@ -265,7 +296,7 @@ void TListView::sortAll()
 int TListView::indexOf(const TListItem* item) const
 {
     const int hint = item->index_;
-    if (hint >= 0 && hint < count() && items_[static_cast<std::size_t>(hint)] == item)
+    if (hint >= 0 && hint < count() && rows_[static_cast<std::size_t>(hint)].item == item)
         return hint;
     renumber(0, count() - 1);
     return item->index_;
@@ -274,5 +305,5 @@ int TListView::indexOf(const TListItem* item) const
 void TListView::renumber(int first, int last) const
 {
     for (int i = first; i <= last; ++i)
-        items_[static_cast<std::size_t>(i)]->index_ = i;
+        rows_[static_cast<std::size_t>(i)].item->index_ = i;
 }

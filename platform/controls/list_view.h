@@ -16,10 +16,12 @@
 
 #include "block_sequence.h"
 #include "control.h"
+#include "key_store.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TImageList;
@@ -46,6 +48,9 @@ public:
     const std::string& caption() const { return caption_; }
     // Raises OnChange (ctText) and re-sorts a sorted list.
     void setCaption(std::string text);
+    // The same, with the text's CollationKey (collation.h) made beforehand,
+    // on another thread, say.
+    void setCaption(std::string text, std::string_view collationKey);
 
     const std::vector<std::string>& subItems() const { return subItems_; }
     // The next cell to the right: the first call fills the second column.
@@ -75,7 +80,6 @@ private:
     // rows they shift, so index() checks it and renumbers only when stale.
     mutable int index_ = -1;
     std::string caption_;
-    std::string captionKey_; // its collation key: a sorted list compares these
     std::vector<std::string> subItems_;
     std::shared_ptr<void> data_;
     int imageIndex_ = -1;
@@ -110,7 +114,7 @@ public:
     // Appends a row with an empty caption and raises OnInsert for it before
     // returning; the list sorts it only when its caption (or data) is set.
     TListItem* addItem();
-    int count() const { return static_cast<int>(items_.size()); }
+    int count() const { return static_cast<int>(rows_.size()); }
     // Null when index is out of range.
     TListItem* item(int index) const;
     // Removes a row and releases its data. A selected row is first
@@ -144,14 +148,23 @@ private:
     void resort(TListItem* item);
     void moveRow(int from, int to);
     void sortAll();
-    static bool captionLess(const TListItem* a, const TListItem* b);
+    // A row as the list keeps it in order: the key beside the row, so that
+    // putting a row in place reads the keys it passes and not the rows.
+    struct Row {
+        TListItem* item = nullptr;
+        std::string_view key; // the caption's collation key, in keys_
+    };
+    static bool captionLess(const Row& a, const Row& b);
+    void setKey(TListItem* item, std::string_view key);
+    void releaseKey(const Row& row);
     int indexOf(const TListItem* item) const;
     void renumber(int first, int last) const;
 
     std::unique_ptr<ListViewPeer> peer_;
     std::vector<int> columnWidths_;
     bool columnClick_ = true;
-    BlockSequence<TListItem*> items_; // owned: deleted with their row
+    BlockSequence<Row> rows_; // the items owned: deleted with their row
+    KeyStore keys_;
     TSortType sortType_ = TSortType::stNone;
     const TImageList* smallImages_ = nullptr;
     // While sorted, every row but `unplaced_` (added and not yet given a

@@ -46,8 +46,12 @@ TLabel::TLabel(TWinControl& parent, const std::string& caption, int left, int to
 
 TLabel::~TLabel() = default;
 
+// The same text again changes nothing: a scan empties the details lines
+// once per file added.
 void TLabel::setCaption(const std::string& text)
 {
+    if (text == caption_)
+        return;
     caption_ = text;
     QLabel* label = Widget(this);
     label->setText(QString::fromStdString(text));

@@ -260,6 +260,8 @@ public:
 
     int selectedRow() const override
     {
+        if (!view_->selectionModel()->hasSelection())
+            return -1;
         const QModelIndexList rows = view_->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
@@ -325,7 +327,7 @@ TListView::TListView(TWinControl& parent, int left, int top, int width, int heig
 TListView::~TListView()
 {
     peer_.reset();
-    for (TListItem* row : items_.Flattened())
-        delete row;
-    items_.clear();
+    for (const Row& row : rows_.Flattened())
+        delete row.item;
+    rows_.clear();
 }

@@ -611,8 +611,12 @@ TLabel::TLabel(TWinControl& parent, const std::string& caption, int left, int to
 
 TLabel::~TLabel() = default;
 
+// The same text again changes nothing: a scan empties the details lines
+// once per file added.
 void TLabel::setCaption(const std::string& text)
 {
+    if (text == caption_)
+        return;
     caption_ = text;
     const std::wstring wide = Widen(text);
     SizeLabel(native_->hwnd, wide);

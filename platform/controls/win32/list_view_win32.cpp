@@ -237,6 +237,6 @@ TListView::TListView(TWinControl& parent, int left, int top, int width, int heig
 TListView::~TListView()
 {
     native_->onNotify = nullptr;
-    for (TListItem* row : items_.Flattened())
-        delete row;
+    for (const Row& row : rows_.Flattened())
+        delete row.item;
 }
