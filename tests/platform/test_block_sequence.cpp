@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -55,6 +56,33 @@ TEST(BlockSequence, keepsTheOrderOfAPlainVectorThroughInsertsErasesAndSplits)
     sequence.insert(2500, -1);
     expected.insert(expected.begin() + 2500, -1);
     check();
+}
+
+// The place where a predicate turns true, found block by block, is the one
+// a search of the whole sequence finds: empty, one block, and many blocks
+// of the sizes splits and Assign leave, at every threshold.
+TEST(BlockSequence, partitionPointFindsWhereThePredicateTurnsTrue)
+{
+    for (const int size : {0, 1, 1024, 1025, 5000}) {
+        BlockSequence<int> sequence;
+        std::vector<int> plain;
+        for (int i = 0; i < size; ++i) {
+            plain.push_back(2 * i);
+            if (i % 2 == 0)
+                sequence.push_back(2 * i);
+        }
+        // The odd ones inserted in between: blocks split where they grow.
+        for (int i = 1; i < size; i += 2)
+            sequence.insert(static_cast<std::size_t>(i), 2 * i);
+        ASSERT_EQ(sequence.Flattened(), plain);
+        for (int threshold = -1; threshold <= 2 * size + 1; ++threshold) {
+            const auto turnsTrue = [&](int value) { return value >= threshold; };
+            const auto expected =
+                static_cast<std::size_t>(std::partition_point(plain.begin(), plain.end(), [&](int v) { return !turnsTrue(v); }) -
+                                         plain.begin());
+            ASSERT_EQ(sequence.PartitionPoint(turnsTrue), expected) << "size " << size << ", threshold " << threshold;
+        }
+    }
 }
 
 } // namespace

@@ -208,6 +208,58 @@ private slots:
             QCOMPARE(list.item(i)->index(), i);
     }
 
+    // Thousands of rows over many blocks, long captions sharing a long
+    // folder, renamed over and over (so that most keys ever made are no
+    // longer used) and deleted: after each step the rows stand as a plain
+    // vector kept the same way says, a renamed row after those it equals.
+    void renamesAndDeletionsKeepTheOrderOverManyRows()
+    {
+        ListOnForm shown;
+        TListView& list = shown.list;
+        list.addColumn("Filename", 100);
+        list.setSortType(TSortType::stBoth);
+        const auto less = [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; };
+        std::vector<std::string> expected;
+        QRandomGenerator random(9);
+        const auto caption = [&] {
+            std::string text = "/home/someone/Videos/holidays in the mountains/2026/";
+            for (int n = 0; n < 4; ++n)
+                text += "aAbB._-0"[random.bounded(8)];
+            return text;
+        };
+        const auto placeAfterEquals = [&](std::string text) {
+            expected.insert(std::upper_bound(expected.begin(), expected.end(), text, less), text);
+        };
+        for (int i = 0; i < 5000; ++i) {
+            std::string text = caption();
+            AddRow(list, text);
+            placeAfterEquals(text);
+        }
+        QCOMPARE(Captions(list), expected);
+
+        for (int step = 0; step < 12000; ++step) {
+            const int row = step % 50 == 0 ? 0 : step % 50 == 1 ? list.count() - 1 : random.bounded(list.count());
+            std::string text = caption();
+            list.item(row)->setCaption(text);
+            expected.erase(expected.begin() + row);
+            placeAfterEquals(text);
+            if (step % 3000 == 0)
+                QCOMPARE(Captions(list), expected);
+        }
+        QCOMPARE(Captions(list), expected);
+
+        while (list.count() > 0) {
+            const int row = random.bounded(list.count());
+            list.deleteItem(row);
+            expected.erase(expected.begin() + row);
+            if (list.count() % 1000 == 0)
+                QCOMPARE(Captions(list), expected);
+        }
+        AddRow(list, "/b");
+        AddRow(list, "/a");
+        QCOMPARE(Captions(list), (std::vector<std::string>{"/a", "/b"}));
+    }
+
     void selectingARowReportsTheDeselectedRowFirst()
     {
         ListOnForm shown;
