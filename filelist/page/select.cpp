@@ -9,7 +9,6 @@
 #include "read_ahead.h"
 #include "tform1.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,21 +17,23 @@
 
 namespace {
 
-// A walk of its own lists the tree ahead of the adding, at most walkLead
-// paths ahead, and reader threads fetch the first bytes of the files listed
-// next; the window's thread takes each file's read in listing order and adds
-// it, one file at a time. The walk also makes each path's collation key,
-// by which the list puts its row in place. From the page cache one reader and the window's
-// thread share the reads (a read there costs less than waking a thread);
-// all the readers join in once reads are slow (a cold disk, a share). A
-// file changed after its read gets the row of the state that was read:
-// bytes and length come from one open of the file, so a row never mixes two
-// states.
+// A walk on a thread of its own lists the tree, at most walkLead paths
+// ahead of the adding, and makes each path's collation key, by which the
+// list puts its row in place; reader threads fetch the first bytes of the
+// files listed next. The window's thread takes each file's read in listing
+// order and adds it, one file at a time. From the page cache one reader and
+// the window's thread share the reads (a read there costs less than waking
+// a thread); all the readers join in once reads are slow (a cold disk, a
+// share). A file changed after its read gets the row of the state that was
+// read: bytes and length come from one open of the file, so a row never
+// mixes two states.
 class ScanReadAhead {
 public:
-    static constexpr std::size_t maxReaders = 16;
-    static constexpr std::size_t inFlight = 64;
-    static constexpr std::size_t walkLead = 256;
+    // As many as kinotell-report reads with by default: on a share, each
+    // file's round trip is waited out 64 at a time.
+    static constexpr std::size_t maxReaders = 64;
+    static constexpr std::size_t inFlight = 4 * maxReaders;
+    static constexpr std::size_t walkLead = 2 * inFlight;
 
     // The readers fit half the descriptors free now: the window's own and
     // the walk's have the other half.

@@ -261,10 +261,9 @@ void TListView::resort(TListItem* item)
     // gives.
     const bool beforeItself =
         from < last ? captionLess(placed, rows_[static_cast<std::size_t>(from + 1)]) : !afterPrevious;
-    const std::size_t firstAfter = rows_.PartitionPoint(
-        [&](const Row& row) { return row.item == item ? beforeItself : captionLess(placed, row); });
-    const auto to = static_cast<int>(firstAfter) > from ? static_cast<int>(firstAfter) - 1 : static_cast<int>(firstAfter);
-    moveRow(from, to);
+    const auto firstAfter = static_cast<int>(rows_.PartitionPoint(
+        [&](const Row& row) { return row.item == item ? beforeItself : captionLess(placed, row); }));
+    moveRow(from, firstAfter > from ? firstAfter - 1 : firstAfter);
 }
 
 // The rows between are shifted by one: the rows are kept in blocks, so
