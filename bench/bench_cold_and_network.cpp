@@ -54,6 +54,9 @@ constexpr const char* usageText =
     "  --jobs N,...       also time kinotell-report --jobs N for each N (none)\n"
     "  --report PATH      the kinotell-report to time (this build's)\n"
     "  --window PATH      the bench_window_scan to time the window with (this build's)\n"
+    "  --before-report PATH, --before-window PATH\n"
+    "                     also time another build's kinotell-report (default jobs) and\n"
+    "                     window scan in the same rounds, labelled \"before:\"\n"
     "  --dir DIR          write the files below DIR, an empty or new directory, and keep\n"
     "                     the cold and network cases' files (the warm ones go after their runs)\n"
     "  -h, --help         show this help\n";
@@ -64,6 +67,7 @@ struct Tool {
     std::string label;
     std::vector<std::string> command;
     bool window = false; // the time is the one the scan prints, not the process's
+    bool before = false; // another build's, timed beside this one's
     std::vector<double> seconds{};
 };
 
@@ -98,6 +102,8 @@ bool AcceptsJobs(const std::string& report)
 }
 
 std::vector<int> extraJobs; // --jobs
+std::string beforeReport;   // --before-report
+std::string beforeWindow;   // --before-window
 
 std::vector<Tool> Tools(const std::string& floor, const std::string& report, const std::string& window,
                         const fs::path& dir, bool withWindow)
@@ -115,6 +121,10 @@ std::vector<Tool> Tools(const std::string& floor, const std::string& report, con
     }
     if (withWindow)
         tools.push_back({"window scan (Select)", {window, "--scan", dir.string()}, true});
+    if (!beforeReport.empty())
+        tools.push_back({"before: report (default jobs)", {beforeReport, "--format", "json", dir.string()}, false, true});
+    if (withWindow && !beforeWindow.empty())
+        tools.push_back({"before: window scan (Select)", {beforeWindow, "--scan", dir.string()}, true, true});
     return tools;
 }
 
@@ -149,11 +159,12 @@ void PrintTable(const std::vector<Tool>& tools, int files)
 }
 
 // The window's scan against the report's whole run at each count, and the
-// scan's cost per file at the largest count against the smallest's.
+// scan's cost per file at the largest count against the smallest's; for
+// this build and, when given, the build before.
 void WarmCase(const std::string& floor, const std::string& report, const std::string& window, const fs::path& top,
               const std::vector<int>& sizes, int runs)
 {
-    std::vector<std::pair<int, double>> scanPerFile;
+    std::vector<std::pair<int, double>> scanPerFile[2]; // [before]
     for (const int files : sizes) {
         const fs::path dir = top / ("warm-" + std::to_string(files));
         bench::WriteAviFiles(dir, static_cast<std::size_t>(files));
@@ -166,32 +177,38 @@ void WarmCase(const std::string& floor, const std::string& report, const std::st
         PrintTable(tools, files);
         const double startup = bench::SpreadOf(tools.back().seconds).median;
         const double floorPerFile = bench::SpreadOf(tools.front().seconds).median / files;
-        const Tool* defaultJobs = nullptr;
-        const Tool* scan = nullptr;
+        const Tool* defaultJobs[2] = {};
+        const Tool* scan[2] = {};
         for (std::size_t i = 1; i + 1 < tools.size(); ++i) {
-            if (tools[i].window) {
-                scan = &tools[i];
+            const Tool& tool = tools[i];
+            if (tool.window) {
+                scan[tool.before] = &tool;
                 continue;
             }
-            if (tools[i].label.find("default") != std::string::npos || tools[i].label.find("no --jobs") != std::string::npos)
-                defaultJobs = &tools[i];
-            const double perFile = (bench::SpreadOf(tools[i].seconds).median - startup) / files;
+            if (tool.label.find("default") != std::string::npos || tool.label.find("no --jobs") != std::string::npos)
+                defaultJobs[tool.before] = &tool;
+            const double perFile = (bench::SpreadOf(tool.seconds).median - startup) / files;
             std::printf("%s: %.2f us per file after start-up (%.1f ms), %.2fx the floor's %.2f us\n",
-                        tools[i].label.c_str(), perFile * 1e6, startup * 1e3, perFile / floorPerFile,
-                        floorPerFile * 1e6);
+                        tool.label.c_str(), perFile * 1e6, startup * 1e3, perFile / floorPerFile, floorPerFile * 1e6);
         }
-        if (scan && defaultJobs) {
-            const bench::Spread s = bench::SpreadOf(scan->seconds);
-            const double reportSeconds = bench::SpreadOf(defaultJobs->seconds).median;
-            std::printf("window scan: %.2f us per file; %.2fx the report's whole run (%s, %.3f s)\n",
-                        s.median / files * 1e6, s.median / reportSeconds, defaultJobs->label.c_str(), reportSeconds);
-            scanPerFile.emplace_back(files, s.median / files);
+        for (const bool before : {false, true}) {
+            if (!scan[before] || !defaultJobs[before])
+                continue;
+            const bench::Spread s = bench::SpreadOf(scan[before]->seconds);
+            const double reportSeconds = bench::SpreadOf(defaultJobs[before]->seconds).median;
+            std::printf("%swindow scan: %.2f us per file; %.2fx the report's whole run (%s, %.3f s)\n",
+                        before ? "before: " : "", s.median / files * 1e6, s.median / reportSeconds,
+                        defaultJobs[before]->label.c_str(), reportSeconds);
+            scanPerFile[before].emplace_back(files, s.median / files);
         }
         fs::remove_all(dir);
     }
-    if (scanPerFile.size() >= 2)
-        std::printf("\nwindow scan per file, %d files against %d: %.2fx\n", scanPerFile.back().first,
-                    scanPerFile.front().first, scanPerFile.back().second / scanPerFile.front().second);
+    for (const bool before : {false, true}) {
+        const auto& perFile = scanPerFile[before];
+        if (perFile.size() >= 2)
+            std::printf("\n%swindow scan per file, %d files against %d: %.2fx\n", before ? "before: " : "",
+                        perFile.back().first, perFile.front().first, perFile.back().second / perFile.front().second);
+    }
 }
 
 void ColdCase(const std::vector<Tool>& toolsIn, const fs::path& dir, int files, int runs)
@@ -302,6 +319,10 @@ int main(int argc, char** argv)
             report = value;
         else if (arg == "--window")
             window = value;
+        else if (arg == "--before-report")
+            beforeReport = value;
+        else if (arg == "--before-window")
+            beforeWindow = value;
         else if (arg == "--dir")
             keptDir = value;
         else {
