@@ -159,7 +159,7 @@ void PrintTable(const std::vector<Tool>& tools, int files)
 }
 
 // The window's scan against the report's whole run at each count, and the
-// scan's cost per file at the largest count against the smallest's; for
+// scan's cost per file at the largest count against each smaller one's; for
 // this build and, when given, the build before.
 void WarmCase(const std::string& floor, const std::string& report, const std::string& window, const fs::path& top,
               const std::vector<int>& sizes, int runs)
@@ -205,9 +205,9 @@ void WarmCase(const std::string& floor, const std::string& report, const std::st
     }
     for (const bool before : {false, true}) {
         const auto& perFile = scanPerFile[before];
-        if (perFile.size() >= 2)
-            std::printf("\n%swindow scan per file, %d files against %d: %.2fx\n", before ? "before: " : "",
-                        perFile.back().first, perFile.front().first, perFile.back().second / perFile.front().second);
+        for (std::size_t i = 0; i + 1 < perFile.size(); ++i)
+            std::printf("%swindow scan per file, %d files against %d: %.2fx\n", before ? "before: " : "",
+                        perFile.back().first, perFile[i].first, perFile.back().second / perFile[i].second);
     }
 }
 
