@@ -28,13 +28,15 @@ namespace {
 
 constexpr const char* usageText =
     "usage: bench_report_vs_peers [--files N] [--runs N] [--peer-runs N] [--one-file-runs N]\n"
-    "                             [--report PATH] [--dir DIR]\n"
+    "                             [--report PATH] [--before-report PATH] [--dir DIR]\n"
     "\n"
     "  --files N       AVI files to write and report on (10000)\n"
     "  --runs N        timed runs of the floor and of kinotell-report (7)\n"
     "  --peer-runs N   timed runs of mediainfo, which is slow (3)\n"
     "  --one-file-runs N  timed runs of each on one file (30)\n"
     "  --report PATH   the kinotell-report to time (this build's)\n"
+    "  --before-report PATH  also time another build's kinotell-report on one file and\n"
+    "                  on the empty directory, in the same rounds, labelled \"before:\"\n"
     "  --dir DIR       write the files below DIR, an empty or new directory, and keep them\n"
     "  -h, --help      show this help\n"
     "\n"
@@ -50,24 +52,27 @@ struct Tool {
     int runs;
     std::vector<bench::Measure> measures{};
 
-    double median() const
+    bench::Spread spread() const
     {
-        std::vector<double> s;
+        std::vector<double> seconds;
         for (const bench::Measure& m : measures)
-            s.push_back(m.seconds);
-        std::sort(s.begin(), s.end());
-        const std::size_t n = s.size();
-        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+            seconds.push_back(m.seconds);
+        return bench::SpreadOf(std::move(seconds));
     }
-    double min() const
-    {
-        return std::min_element(measures.begin(), measures.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; })->seconds;
-    }
-    double max() const
-    {
-        return std::max_element(measures.begin(), measures.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; })->seconds;
-    }
+    double median() const { return spread().median; }
+    double min() const { return spread().min; }
+    double max() const { return spread().max; }
 };
+
+// Each tool run once, then runs rounds of one run each, in turns.
+void TimeInTurns(std::vector<Tool>& tools, int rounds)
+{
+    for (Tool& tool : tools)
+        bench::RunQuiet(tool.command);
+    for (int round = 0; round < rounds; ++round)
+        for (Tool& tool : tools)
+            tool.measures.push_back(bench::RunQuiet(tool.command));
+}
 
 } // namespace
 
@@ -79,6 +84,7 @@ int main(int argc, char** argv)
     int peerRuns = 3;
     int oneFileRuns = 30;
     std::string report = KINOTELL_REPORT_BINARY;
+    std::string beforeReport;
     std::string keptDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -100,6 +106,8 @@ int main(int argc, char** argv)
             oneFileRuns = bench::PositiveArgument("bench_report_vs_peers", "--one-file-runs", argv[++i]);
         else if (arg == "--report")
             report = argv[++i];
+        else if (arg == "--before-report")
+            beforeReport = argv[++i];
         else if (arg == "--dir")
             keptDir = argv[++i];
         else {
@@ -164,13 +172,17 @@ int main(int argc, char** argv)
     // What the report costs before its first file: loading its libraries.
     const fs::path empty = top / "empty";
     fs::create_directories(empty);
-    Tool startup{"kinotell-report, empty directory", {report, "--format", "json", empty.string()}, runs};
-    for (int round = 0; round < runs; ++round)
-        startup.measures.push_back(bench::RunQuiet(startup.command));
+    std::vector<Tool> startup = {{"kinotell-report, empty directory", {report, "--format", "json", empty.string()}, runs}};
+    if (!beforeReport.empty())
+        startup.push_back({"before: kinotell-report, empty dir", {beforeReport, "--format", "json", empty.string()}, runs});
+    TimeInTurns(startup, runs);
     std::printf("kinotell-report start-up (empty directory): %.1f ms median (%.1f to %.1f); per file after it: "
                 "%.2f us, against %.2f us per file for (a)\n",
-                startup.median() * 1e3, startup.min() * 1e3, startup.max() * 1e3,
-                (b.median() - startup.median()) / files * 1e6, a.median() / files * 1e6);
+                startup[0].median() * 1e3, startup[0].min() * 1e3, startup[0].max() * 1e3,
+                (b.median() - startup[0].median()) / files * 1e6, a.median() / files * 1e6);
+    if (!beforeReport.empty())
+        std::printf("before: kinotell-report start-up (empty directory): %.1f ms median (%.1f to %.1f)\n",
+                    startup[1].median() * 1e3, startup[1].min() * 1e3, startup[1].max() * 1e3);
 
     // One file, as in a `find ... -exec` loop: start-up is all there is.
     const fs::path one = fs::directory_iterator(tenth)->path();
@@ -181,11 +193,9 @@ int main(int argc, char** argv)
                                   oneFileRuns}};
     if (haveMediainfo)
         oneFile.push_back({"mediainfo --Output=JSON FILE", {"mediainfo", "--Output=JSON", one.string()}, oneFileRuns});
-    for (Tool& tool : oneFile)
-        bench::RunQuiet(tool.command);
-    for (int round = 0; round < oneFileRuns; ++round)
-        for (Tool& tool : oneFile)
-            tool.measures.push_back(bench::RunQuiet(tool.command));
+    if (!beforeReport.empty())
+        oneFile.push_back({"before: kinotell-report FILE", {beforeReport, "--format", "json", one.string()}, oneFileRuns});
+    TimeInTurns(oneFile, oneFileRuns);
     std::printf("\none file (%s), %s:\n", one.filename().c_str(),
                 fromInventory ? "the report answers from the codec inventory" : "no matching codec inventory: the report loads FFmpeg");
     for (const Tool& tool : oneFile)
@@ -196,6 +206,14 @@ int main(int argc, char** argv)
         std::printf("mediainfo/kinotell-report time ratio on one file: %.2f (noise: %.2f to %.2f)   target: at least 3\n",
                     oneFile[1].median() / oneFile[0].median(), oneFile[1].min() / oneFile[0].max(),
                     oneFile[1].max() / oneFile[0].min());
+    if (!beforeReport.empty()) {
+        const Tool& before = oneFile.back();
+        std::printf("before: kinotell-report one file: %.1f ms median\n", before.median() * 1e3);
+        if (haveMediainfo)
+            std::printf("before: mediainfo/kinotell-report time ratio on one file: %.2f (noise: %.2f to %.2f)\n",
+                        oneFile[1].median() / before.median(), oneFile[1].min() / before.max(),
+                        oneFile[1].max() / before.min());
+    }
 
     const bench::Measure small = bench::RunQuiet({report, "--format", "json", tenth.string()});
     const bench::Measure large = bench::RunQuiet(b.command);
