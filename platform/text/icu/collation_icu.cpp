@@ -1,7 +1,6 @@
 #include "collation.h"
 
-#include <QLocale>
-#include <QString>
+#include "collation_locale.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,23 +18,14 @@
 
 namespace {
 
-// ICU's name of the user's collation locale.
-std::string CollationLocaleName()
-{
-    QLocale locale = QLocale::system();
-    // English has no tailoring of its own: ICU collates it by the root rules.
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-}
-
 // The collator of the user's locale as the toolkit sets one up for a
 // case-sensitive comparison: canonical equivalents equal (normalisation on),
 // the locale's own strength, digits one by one, punctuation not ignored.
 UCollator* OpenCollator()
 {
+    const std::string locale = CollationLocaleName([](const char* name) -> const char* { return std::getenv(name); });
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open(CollationLocaleName().c_str(), &status);
+    UCollator* collator = ucol_open(locale.c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         collator = ucol_open("", &status); // the root collation
