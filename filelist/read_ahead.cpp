@@ -152,9 +152,11 @@ void ReadAhead::ReaderLoop()
 // Reads the claimed entry `number` outside the lock, into a buffer of its
 // own. Entries before it may be taken meanwhile, never this one: only
 // entries whose read is done leave the queue, and the queue is a deque, so
-// the entry and its path stay in place.
-void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
-                            const ListedFile& listed, FileStartReader& reader)
+// the entry and its path stay in place. Returns how long the read itself
+// took, without the waits for the lock around it.
+std::chrono::steady_clock::duration ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number,
+                                                          const std::string& path, const ListedFile& listed,
+                                                          FileStartReader& reader)
 {
     std::unique_ptr<ReadBuffer> buffer;
     if (!spareBuffers_.empty()) {
@@ -165,10 +167,12 @@ void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t numb
     if (!buffer)
         buffer.reset(new (std::nothrow) ReadBuffer);
     FileStart file;
+    const auto start = std::chrono::steady_clock::now();
     if (buffer)
         file = reader.Read(path, listed, buffer->data(), buffer->size());
     else
         file.error = fileReadOther;
+    const auto took = std::chrono::steady_clock::now() - start;
     LockSoon(lock);
     Entry& entry = entries_[number - firstNumber_];
     entry.read.file = file;
@@ -176,6 +180,7 @@ void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t numb
     entry.state = State::Done;
     if (number == firstNumber_) // takers wait for the first entry only
         done_.notify_all();
+    return took;
 }
 
 // While not every reader has started, the taker reads too: the next path no
@@ -202,9 +207,9 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         const std::string& path = next.read.path;
         const ListedFile listed = next.listed;
         next.state = State::Reading;
-        const auto start = std::chrono::steady_clock::now();
-        ReadClaimed(lock, number, path, listed, takerReader_);
-        const bool slow = std::chrono::steady_clock::now() - start >= slowRead;
+        // The read alone: waiting for the lock a reader or the walk holds
+        // says nothing of the disk.
+        const bool slow = ReadClaimed(lock, number, path, listed, takerReader_) >= slowRead;
         slowReadsInARow_ = slow ? slowReadsInARow_ + 1 : 0;
         if (!allReaders_ && slowReadsInARow_ >= slowReadsToStartReaders && !stopping_) {
             StartReaders(threads_);

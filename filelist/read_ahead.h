@@ -18,11 +18,12 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,8 +136,9 @@ private:
     void NotifyPushed(std::unique_lock<std::mutex>& lock, bool wasEmpty, std::size_t firstNew);
     bool TakerMayHelp() const;
     void ReaderLoop();
-    void ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
-                     const ListedFile& listed, FileStartReader& reader);
+    std::chrono::steady_clock::duration ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number,
+                                                    const std::string& path, const ListedFile& listed,
+                                                    FileStartReader& reader);
     void WaitForFront(std::unique_lock<std::mutex>& lock);
     FileRead PopFront(std::unique_lock<std::mutex>& lock);
 
