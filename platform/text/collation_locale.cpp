@@ -27,12 +27,6 @@ std::string NameOf(const LocaleParts& parts)
     return name;
 }
 
-bool IsCLocale(std::string_view name)
-{
-    const std::string_view base = name.substr(0, name.find_first_of(".@"));
-    return base.empty() || base == "C" || base == "POSIX";
-}
-
 } // namespace
 
 std::string CollationLocaleName(EnvironmentLookup lookup)
@@ -45,9 +39,10 @@ std::string CollationLocaleName(EnvironmentLookup lookup)
             break;
         }
     }
-    if (IsCLocale(name))
-        return "en_US";
     const LocaleParts parts = PartsOf(name);
+    const bool cLocale = parts.territory.empty() && (parts.language.empty() || parts.language == "C" || parts.language == "POSIX");
+    if (cLocale)
+        return "en_US";
 
     if (const char* languages = lookup("LANGUAGE")) {
         const std::string_view all(languages);
