@@ -84,11 +84,13 @@ namespace {
 
 // What "Select" and the paths handed to the window share: the list emptied
 // (last row first; each record goes with its row), then the chosen paths
-// added under a busy cursor.
+// added, each under a busy cursor. The window is told of the emptied list
+// once, when the emptying ends.
 class Selection {
 public:
     explicit Selection(TForm1& form)
     {
+        BusyWindow emptying(form);
         for (int i = form.LV->count() - 1; i >= 0; --i)
             form.LV->deleteItem(i);
     }

@@ -4,6 +4,7 @@
 // seams.
 
 #include "application.h"
+#include "busy_window.h"
 #include "codec_backend.h"
 #include "collation.h"
 #include "details_text.h"
@@ -58,9 +59,11 @@ protected:
         previousBox_ = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
             boxes.push_back(box);
             rowsAtBox.push_back(form->LV->count());
+            shownRowsAtBox.push_back(ShownRowCount(*form->LV));
         });
         previousDialog_ = SetOpenDialogHandler([this](const OpenDialogRequest& request) {
             requests.push_back(request);
+            shownRowsAtDialog.push_back(ShownRowCount(*form->LV));
             std::optional<std::string> answer;
             if (!answers.empty()) {
                 answer = answers.front();
@@ -104,7 +107,9 @@ protected:
     std::unique_ptr<TForm1> form;
     std::vector<MessageBoxRequest> boxes;
     std::vector<int> rowsAtBox;
+    std::vector<int> shownRowsAtBox; // by the control
     std::vector<OpenDialogRequest> requests;
+    std::vector<int> shownRowsAtDialog;
     std::deque<std::optional<std::string>> answers;
     riff::TempDir dir;
 
@@ -216,10 +221,12 @@ TEST_F(Win32WindowScan, selectingAFileAsksTheDialogAndAddsItsRow)
     EXPECT_EQ(ShownRow(*form->LV, 0), expected);
     EXPECT_EQ(ShownImage(*form->LV, 0), file.icon);
 
-    // Cancelled: the list is emptied, the previous choice offered again.
+    // Cancelled: the list is emptied, and shown so before the dialog opens;
+    // the previous choice offered again.
     PressSelect(std::nullopt, false);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].fileName, Path(file.fileName));
+    EXPECT_EQ(shownRowsAtDialog, (std::vector<int>{0, 0}));
     EXPECT_EQ(ShownRowCount(*form->LV), 0);
 }
 
@@ -237,6 +244,9 @@ TEST_F(Win32WindowScan, scanOfAFolderListsGoodAndFailingFilesWithTheirBoxesAndDe
         EXPECT_EQ(box.kind, MessageBoxKind::Plain);
     }
     EXPECT_EQ(texts, expectedBoxes);
+    // The control is told of the rows in batches, but a box shows every row
+    // added before it.
+    EXPECT_EQ(shownRowsAtBox, rowsAtBox);
 
     ASSERT_EQ(ShownRowCount(*form->LV), static_cast<int>(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -334,6 +344,50 @@ TEST_F(Win32WindowScan, filesDroppedOnTheListAreSelectedAndTooLongTextsAreCut)
     form->Label1->setCaption(std::string(200, 'w'));
     EXPECT_TRUE(form->Label1->isCut());
     EXPECT_GT(Frame(*form->Label1).width, 553);
+}
+
+// While the window is busy, the control is told of the rows' changes at
+// the next repaint: the rows it shows until then are those it was told of,
+// and the selected and focused row are found again by their item.
+TEST_F(Win32Window, rowsChangedWhileBusyShowAtTheEndWithTheSelectionKept)
+{
+    TListView& list = *form->LV;
+    list.OnInsert = nullptr;
+    std::vector<std::string> stateChanges;
+    list.OnChange = [&](TListView*, TListItem* item, TItemChange change) {
+        if (change == TItemChange::ctState)
+            stateChanges.push_back(item->caption());
+    };
+    for (const char* caption : {"b", "d", "f"})
+        list.addItem()->setCaption(caption);
+    ClickRow(list, 1);
+    TListItem* d = list.item(1);
+    ASSERT_EQ(list.selected(), d);
+    stateChanges.clear();
+    {
+        BusyWindow busy(*form);
+        for (const char* caption : {"g", "a", "e", "c"})
+            list.addItem()->setCaption(caption);
+        EXPECT_EQ(ShownRowCount(list), 3);
+        EXPECT_EQ(list.selected(), d);
+        list.deleteItem(list.item(0)->index()); // "a"
+        EXPECT_EQ(ShownRowCount(list), 3);
+    }
+    EXPECT_EQ(ShownCaptions(list), (std::vector<std::string>{"b", "c", "d", "e", "f", "g"}));
+    EXPECT_EQ(SelectedRow(list), 2);
+    EXPECT_EQ(FocusedRow(list), 2);
+    EXPECT_EQ(list.selected(), d);
+    EXPECT_TRUE(stateChanges.empty()); // the rows moved; the state stayed with "d"
+
+    {
+        BusyWindow busy(*form);
+        list.addItem()->setCaption("a");
+        list.deleteItem(d->index()); // deselected first, while still listed
+        EXPECT_EQ(list.selected(), nullptr);
+    }
+    EXPECT_EQ(stateChanges, std::vector<std::string>{"d"});
+    EXPECT_EQ(ShownCaptions(list), (std::vector<std::string>{"a", "b", "c", "e", "f", "g"}));
+    EXPECT_EQ(SelectedRow(list), -1);
 }
 
 // A long selection: the busy cursor, painting only; a close request waits

@@ -13,10 +13,41 @@
 #include <vsstyle.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace win32 {
 
 int busyCount = 0;
+
+namespace {
+
+std::vector<ShownLater*>& Waiting()
+{
+    static std::vector<ShownLater*> waiting;
+    return waiting;
+}
+
+} // namespace
+
+void ShowLater(ShownLater& control)
+{
+    std::vector<ShownLater*>& waiting = Waiting();
+    if (std::find(waiting.begin(), waiting.end(), &control) == waiting.end())
+        waiting.push_back(&control);
+}
+
+void ForgetShowLater(ShownLater& control)
+{
+    std::vector<ShownLater*>& waiting = Waiting();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), &control), waiting.end());
+}
+
+void ShowWaitingChanges()
+{
+    const std::vector<ShownLater*> waiting = std::exchange(Waiting(), {});
+    for (ShownLater* control : waiting)
+        control->showChanges();
+}
 
 namespace {
 

@@ -59,4 +59,21 @@ std::unique_ptr<TControl::Native> MakeChild(const wchar_t* windowClass, const st
 // Whether a selection runs: the cursor is the busy one over our windows.
 extern int busyCount;
 
+// A control that, while a selection runs, keeps its changes until the window
+// is next repainted (a list's new rows: telling the control of each costs
+// more than the row).
+class ShownLater {
+public:
+    virtual void showChanges() = 0;
+
+protected:
+    ~ShownLater() = default;
+};
+// Keeps the control until the changes waiting are shown; once only.
+void ShowLater(ShownLater& control);
+void ForgetShowLater(ShownLater& control);
+// Shows every control's waiting changes: the busy window on each repaint and
+// at its end, and before a message box it shows.
+void ShowWaitingChanges();
+
 } // namespace win32

@@ -1,6 +1,10 @@
 // The list view on the platform's own list control, as a virtual list: the
 // control keeps only the number of rows and their state (selected, focused)
 // by position, and asks for each cell's text and picture when it paints it.
+// While a selection runs, the control is told the rows' number once per
+// repaint of the busy window and once at its end, not once per row: each
+// telling costs the control a few milliseconds, a scan of thousands of rows
+// would spend most of its time there.
 
 #include "controls_win32.h"
 #include "list_view.h"
@@ -10,9 +14,10 @@
 
 namespace {
 
-class Win32ListViewPeer final : public ListViewPeer {
+class Win32ListViewPeer final : public ListViewPeer, public win32::ShownLater {
 public:
     Win32ListViewPeer(TListView& list, HWND window) : list_(list), window_(window) {}
+    ~Win32ListViewPeer() override { win32::ForgetShowLater(*this); }
 
     void addColumn(const std::string& caption, int width) override
     {
@@ -55,14 +60,25 @@ public:
     }
     void endClear() override { endChange(); }
 
-    void rowChanged(int row) override { ListView_RedrawItems(window_, row, row); }
+    // Waiting changes repaint the whole list once they are shown.
+    void rowChanged(int row) override
+    {
+        if (!waiting_)
+            ListView_RedrawItems(window_, row, row);
+    }
 
-    int selectedRow() const override { return ListView_GetNextItem(window_, -1, LVNI_SELECTED); }
+    int selectedRow() const override
+    {
+        if (waiting_)
+            return keptSelected_ ? keptSelected_->index() : -1;
+        return ListView_GetNextItem(window_, -1, LVNI_SELECTED);
+    }
 
     // Goes through the control as a click would: the change is reported as
     // the user's are, the row that loses it first.
     void setSelected(int row, bool selected) override
     {
+        showChanges();
         if (selected) {
             ListView_SetItemState(window_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             ListView_EnsureVisible(window_, row, FALSE);
@@ -75,6 +91,7 @@ public:
     // what differs once it is open is reported.
     void editCaption(int row) override
     {
+        showChanges();
         ++changing_;
         SetFocus(window_);
         ListView_EditLabel(window_, row);
@@ -84,6 +101,8 @@ public:
 
     bool isCellCut(int row, int column) const override
     {
+        // Showing the waiting changes changes nothing the list keeps.
+        const_cast<Win32ListViewPeer*>(this)->showChanges();
         const std::wstring text = win32::Widen(list_.cellText(row, column));
         const int textWidth = static_cast<int>(
             SendMessageW(window_, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
@@ -145,11 +164,20 @@ private:
     }
 
     // The rows may move or go: the selected and focused rows are followed
-    // by their TListItem, and found again at the end. No event is raised.
+    // by their TListItem, and found again once the control is told. No
+    // event is raised. While changes wait, the control still has the rows
+    // it was last told of: the rows followed are those noted then.
     void beginChange(int removedRow)
     {
         if (changing_++ > 0)
             return;
+        if (waiting_) {
+            if (keptSelected_ && keptSelected_->index() == removedRow)
+                keptSelected_ = nullptr;
+            if (keptFocused_ && keptFocused_->index() == removedRow)
+                keptFocused_ = nullptr;
+            return;
+        }
         oldSelected_ = ListView_GetNextItem(window_, -1, LVNI_SELECTED);
         oldFocused_ = ListView_GetNextItem(window_, -1, LVNI_FOCUSED);
         keptSelected_ = oldSelected_ == removedRow ? nullptr : list_.item(oldSelected_);
@@ -160,6 +188,20 @@ private:
     {
         if (--changing_ > 0)
             return;
+        waiting_ = true;
+        if (win32::busyCount > 0)
+            win32::ShowLater(*this);
+        else
+            showChanges();
+    }
+
+    // The control told the rows' number, the state put back on the rows
+    // followed, and the list repainted: one telling for the changes waiting.
+    void showChanges() override
+    {
+        if (!waiting_)
+            return;
+        waiting_ = false;
         ++changing_;
         const int rows = list_.count();
         ListView_SetItemCountEx(window_, rows, LVSICF_NOSCROLL);
@@ -206,6 +248,7 @@ private:
     TListView& list_;
     HWND window_;
     int changing_ = 0;
+    bool waiting_ = false; // changes the control has not been told of
     int oldSelected_ = -1;
     int oldFocused_ = -1;
     TListItem* keptSelected_ = nullptr;
