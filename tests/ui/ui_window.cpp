@@ -146,7 +146,8 @@ private slots:
     {
         MainWindow form;
         const QList<QWidget*> expected{Widget(form->BitBtn1), Widget(form->BitBtn2), Widget(form->ChScanDir),
-                                       Widget(form->ChScanRec), Widget(form->Button1), Widget(form->LV)};
+                                       Widget(form->ChScanRec),  Widget(form->Button1), Widget(form->LV),
+                                       Widget(form->PC)->tabBar()};
         QList<QWidget*> chain;
         QWidget* w = Widget(form->BitBtn1);
         do {
@@ -175,6 +176,45 @@ private slots:
         form->Button1->setFocus();
         QVERIFY(!tabs->hasFocus());
         QVERIFY(tabs->grab().toImage() != focused); // the marker goes with the focus
+        form->close();
+    }
+
+    // The tab strip's arrows switch pages; so do Ctrl+Tab, Ctrl+Shift+Tab,
+    // Ctrl+PgDn and Ctrl+PgUp from anywhere in the window.
+    void keysSwitchPages()
+    {
+        MainWindow form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
+        QTabBar* tabs = Widget(form->PC)->tabBar();
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(form->PC->activePage(), form->PageVideo);
+        QTest::keyClick(tabs, Qt::Key_Left);
+        QCOMPARE(form->PC->activePage(), form->PageAVI);
+
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers held;
+            TTabSheet* page;
+        } steps[] = {
+            {Qt::Key_Tab, Qt::ControlModifier, form->PageVideo},
+            {Qt::Key_PageDown, Qt::ControlModifier, form->PageAudio},
+            {Qt::Key_Tab, Qt::ControlModifier, form->PageAVI}, // round to the first
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, form->PageAudio},
+            {Qt::Key_PageUp, Qt::ControlModifier, form->PageVideo},
+            {Qt::Key_PageUp, Qt::ControlModifier, form->PageAVI},
+        };
+        for (const auto& step : steps) {
+            TListView* list = form->PC->activePage() == form->PageAVI     ? form->LV
+                              : form->PC->activePage() == form->PageVideo ? form->LVvc
+                                                                          : form->LVac;
+            Widget(list)->setFocus();
+            QTest::keyClick(Widget(list), step.key, step.held);
+            QCOMPARE(form->PC->activePage(), step.page);
+        }
+        form->BitBtn1->setFocus();
+        QTest::keyClick(Widget(form->BitBtn1), Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(form->PC->activePage(), form->PageVideo);
         form->close();
     }
 

@@ -390,6 +390,80 @@ TEST_F(Win32Window, rowsChangedWhileBusyShowAtTheEndWithTheSelectionKept)
     EXPECT_EQ(SelectedRow(list), -1);
 }
 
+// The tab strip is a stop of the Tab cycle, before the controls of its
+// page; its arrows, and Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp
+// from anywhere, switch pages.
+TEST_F(Win32WindowScan, tabStopsAtTheTabStripAndKeysSwitchPages)
+{
+    const std::vector<TControl*> cycle{form->PC,        form->BitBtn1, form->BitBtn2, form->ChScanDir,
+                                       form->ChScanRec, form->Button1, form->LV};
+    for (std::size_t i = 0; i < cycle.size(); ++i) {
+        TControl* next = cycle[(i + 1) % cycle.size()];
+        PressKey(Application(), *cycle[i], Key::Tab);
+        EXPECT_TRUE(next->focused()) << i;
+        PressKey(Application(), *next, Key::Tab, {.shift = true});
+        EXPECT_TRUE(cycle[i]->focused()) << i;
+    }
+
+    PressKey(Application(), *form->PC, Key::Right);
+    EXPECT_EQ(form->PC->activePage(), form->PageVideo);
+    EXPECT_TRUE(IsShown(*form->LVvc));
+    PressKey(Application(), *form->PC, Key::Left);
+    EXPECT_EQ(form->PC->activePage(), form->PageAVI);
+
+    const struct {
+        Key key;
+        Modifiers held;
+        TTabSheet* page;
+    } steps[] = {
+        {Key::Tab, {.ctrl = true}, form->PageVideo},
+        {Key::PageDown, {.ctrl = true}, form->PageAudio},
+        {Key::Tab, {.ctrl = true}, form->PageAVI}, // round to the first
+        {Key::Tab, {.shift = true, .ctrl = true}, form->PageAudio},
+        {Key::PageUp, {.ctrl = true}, form->PageVideo},
+        {Key::PageUp, {.ctrl = true}, form->PageAVI},
+    };
+    for (const auto& step : steps) {
+        TListView* focused = form->PC->activePage() == form->PageAVI     ? form->LV
+                             : form->PC->activePage() == form->PageVideo ? form->LVvc
+                                                                         : form->LVac;
+        PressKey(Application(), *focused, step.key, step.held);
+        EXPECT_EQ(form->PC->activePage(), step.page);
+        EXPECT_EQ(ShownTab(*form->PC), form->PC->activePage() == form->PageAVI ? 0
+                                       : form->PC->activePage() == form->PageVideo ? 1 : 2);
+    }
+    PressKey(Application(), *form->BitBtn1, Key::PageDown, {.ctrl = true});
+    EXPECT_EQ(form->PC->activePage(), form->PageVideo);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The focused button is the default one, however it got the focus, and
+// Enter presses it; elsewhere Enter presses nothing.
+TEST_F(Win32WindowScan, enterPressesTheFocusedButtonWhichIsTheDefault)
+{
+    PressKey(Application(), *form->ChScanRec, Key::Tab);
+    EXPECT_TRUE(form->Button1->focused());
+    EXPECT_TRUE(IsDefaultButton(*form->Button1));
+    form->BitBtn1->setFocus(); // as a click gives it
+    EXPECT_TRUE(IsDefaultButton(*form->BitBtn1));
+    EXPECT_FALSE(IsDefaultButton(*form->Button1));
+
+    PressKey(Application(), *form->BitBtn1, Key::Enter);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageBoxKind::About);
+    PressKey(Application(), *form->Button1, Key::Enter);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(IsDefaultButton(*form->BitBtn1));
+
+    PressKey(Application(), *form->ChScanDir, Key::Enter);
+    EXPECT_FALSE(IsDefaultButton(*form->Button1));
+    EXPECT_FALSE(IsTicked(*form->ChScanDir));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(requests.size(), 1u);
+    PressKey(Application(), *form->BitBtn2, Key::Enter);
+    EXPECT_FALSE(form->isVisible());
+}
+
 // A long selection: the busy cursor, painting only; a close request waits
 // until the selection has ended.
 TEST_F(Win32WindowScan, longSelectionShowsTheBusyCursorAndClosesOnlyAfterIt)

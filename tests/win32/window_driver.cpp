@@ -1,5 +1,6 @@
 #include "window_driver.h"
 
+#include "application.h"
 #include "check_box.h"
 #include "controls_win32.h"
 #include "form.h"
@@ -211,6 +212,30 @@ void PostAltKey(const TControl& focused, char letter)
     constexpr LPARAM altDown = LPARAM(1) << 29;
     // The character as TranslateMessage makes it of the key pressed with Alt.
     PostMessageW(Handle(focused), WM_SYSCHAR, static_cast<WPARAM>(letter), altDown | 1);
+}
+
+void PressKey(TApplication& application, TControl& focused, Key key, Modifiers held)
+{
+    static constexpr int codes[] = {VK_TAB, VK_RETURN, VK_LEFT, VK_RIGHT, VK_PRIOR, VK_NEXT};
+    const int code = codes[static_cast<int>(key)];
+    SetFocus(Handle(focused));
+    // The modifiers as the thread sees them while it handles the key.
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    BYTE pressed[256];
+    std::memcpy(pressed, state, sizeof pressed);
+    pressed[VK_SHIFT] = held.shift ? 0x80 : 0;
+    pressed[VK_CONTROL] = held.ctrl ? 0x80 : 0;
+    SetKeyboardState(pressed);
+    PostMessageW(GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(code), 1);
+    PostMessageW(GetFocus(), WM_KEYUP, static_cast<WPARAM>(code), LPARAM(1) | (LPARAM(3) << 30));
+    application.processEvents();
+    SetKeyboardState(state);
+}
+
+bool IsDefaultButton(const TControl& button)
+{
+    return (GetWindowLongPtrW(Handle(button), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
 }
 
 void PostCloseRequest(TForm& form)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class TApplication;
 class TCheckBox;
 class TControl;
 class TForm;
@@ -64,6 +65,16 @@ bool TabGoesTo(const TForm& form, const TControl& from, const TControl& to, bool
 // Alt and a letter pressed while the control has the focus, as the message
 // loop gets them.
 void PostAltKey(const TControl& focused, char letter);
+enum class Key { Tab, Enter, Left, Right, PageUp, PageDown };
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+};
+// The focus given to the control, then the key pressed with the modifiers
+// held, as the message loop gets it, and handled by the application's loop.
+void PressKey(TApplication& application, TControl& focused, Key key, Modifiers held = {});
+// Whether the button is drawn as the default one, which Enter presses.
+bool IsDefaultButton(const TControl& button);
 // A close request from the user: the window's close box.
 void PostCloseRequest(TForm& form);
 // Whether the cursor shown is the busy one.

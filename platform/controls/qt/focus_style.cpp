@@ -2,12 +2,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeySequence>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QShortcut>
 #include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -61,9 +65,29 @@ protected:
     }
 };
 
+// Ctrl+Tab and Ctrl+PgDn bring the next page to the front, Ctrl+Shift+Tab
+// and Ctrl+PgUp the page before, wherever the focus is in the window (the
+// toolkit's own Ctrl+Tab works only from within the pages).
 class ClassicPageControl : public QTabWidget {
 public:
-    explicit ClassicPageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new ClassicTabBar(this)); }
+    explicit ClassicPageControl(QWidget* parent) : QTabWidget(parent)
+    {
+        setTabBar(new ClassicTabBar(this));
+        const std::pair<QKeySequence, int> keys[] = {
+            {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+            {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+            {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+        };
+        for (const auto& [sequence, step] : keys) {
+            auto* shortcut = new QShortcut(sequence, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+                if (count() > 1)
+                    setCurrentIndex(((currentIndex() + step) % count() + count()) % count());
+            });
+        }
+    }
 };
 
 QStyle* TheStyle()

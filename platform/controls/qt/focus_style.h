@@ -8,7 +8,9 @@ class QStyle;
 class QTabWidget;
 class QWidget;
 
-// A page control whose current tab shows the keyboard focus.
+// A page control whose current tab shows the keyboard focus, and whose pages
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp switch from anywhere in
+// the window.
 QTabWidget* NewPageControl(QWidget* parent);
 
 // Gives the widget and all its children the style; the style lives as long

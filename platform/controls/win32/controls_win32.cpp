@@ -207,6 +207,25 @@ LRESULT CALLBACK DropProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// The push button that has the focus is the default one: drawn so, and
+// pressed by Enter (the dialog manager presses the focused default button).
+// It stops being the default when the focus leaves it, wherever it goes.
+LRESULT CALLBACK PushButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_SETFOCUS:
+        SendMessageW(window, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        break;
+    case WM_KILLFOCUS:
+        SendMessageW(window, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, PushButtonProc, 2);
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 } // namespace
 
 std::wstring Widen(const std::string& text)
@@ -532,6 +551,7 @@ TButton::TButton(TWinControl& parent, const std::string& caption, Picture pictur
                                          top, width, height)),
       caption_(caption)
 {
+    SetWindowSubclass(native_->hwnd, win32::PushButtonProc, 2, 0);
     if (picture != Picture::None) {
         HICON icon = win32::ButtonPicture(picture == Picture::Help ? win32::Picture::Help : win32::Picture::Close);
         SendMessageW(native_->hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
