@@ -39,7 +39,8 @@ WindowCommandLine ParseWindowCommandLine(int argc, char** argv)
         const std::string_view arg(argv[i]);
         if (options && arg == "--") {
             options = false;
-        } else if (options && (arg == "-h" || arg == "--help")) {
+        } else if (options && (arg == "-h" || arg == "--help" || arg == "/?")) {
+            // "/?": Windows' way to ask; no file can be named so there.
             line.outcome = WindowCommandLine::Outcome::Help;
             return line;
         } else if (options && arg == "--version") {

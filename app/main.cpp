@@ -19,13 +19,13 @@ int main(int argc, char* argv[])
         UseConsoleOfParent();
     switch (line.outcome) {
     case WindowCommandLine::Outcome::Help:
-        std::fputs(windowUsageText, stdout);
+        WriteText(stdout, windowUsageText);
         return 0;
     case WindowCommandLine::Outcome::Version:
-        std::puts("kinotell " KINOTELL_VERSION);
+        WriteText(stdout, "kinotell " KINOTELL_VERSION "\n");
         return 0;
     case WindowCommandLine::Outcome::UsageError:
-        std::fprintf(stderr, "kinotell: %s\nTry 'kinotell --help' for more information.\n", line.error.c_str());
+        PrintText(stderr, "kinotell: %s\nTry 'kinotell --help' for more information.\n", line.error.c_str());
         return 2;
     case WindowCommandLine::Outcome::Run:
         break;

@@ -4,6 +4,7 @@
 #include "codec_rows.h"
 #include "collation.h"
 #include "report_text.h"
+#include "standard_output.h"
 
 #include <unistd.h>
 
@@ -103,13 +104,13 @@ int RunInventoryReport(ReportKind kind, OutputFormat format)
     std::string out = FormatInventory(kind, format);
     if (const std::string why = CodecBackendLoadError(); !why.empty()) {
         // An empty list would read as "no codec installed".
-        std::fprintf(stderr, "kinotell-report: cannot list the codecs: cannot load the codec libraries: %s\n",
-                     TerminalSafe(why).c_str());
+        PrintText(stderr, "kinotell-report: cannot list the codecs: cannot load the codec libraries: %s\n",
+                  TerminalSafe(why).c_str());
         return 1;
     }
     if (isatty(STDOUT_FILENO) == 1)
         out = TerminalSafeLines(out); // the version texts come from the driver files
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    if (!WriteText(stdout, out) || std::fflush(stdout) != 0) {
         std::perror("kinotell-report: cannot write the list");
         return 1;
     }

@@ -22,18 +22,18 @@ int main(int argc, char** argv)
     std::string error;
     switch (ParseReportOptions(argc, argv, options, error)) {
     case ParseOutcome::Help:
-        if (std::fputs(reportUsageText, stdout) < 0 || std::fflush(stdout) != 0) {
+        if (!WriteText(stdout, reportUsageText) || std::fflush(stdout) != 0) {
             std::perror("kinotell-report: cannot write the help");
             return 1;
         }
         return 0;
     case ParseOutcome::Version:
-        std::puts("kinotell-report " KINOTELL_VERSION);
+        WriteText(stdout, "kinotell-report " KINOTELL_VERSION "\n");
         return 0;
     case ParseOutcome::UsageError:
         // The argument in the message may be a file name a shell pattern gave.
-        std::fprintf(stderr, "kinotell-report: %s\nTry 'kinotell-report --help' for more information.\n",
-                     TerminalSafe(error).c_str());
+        PrintText(stderr, "kinotell-report: %s\nTry 'kinotell-report --help' for more information.\n",
+                  TerminalSafe(error).c_str());
         return 2;
     case ParseOutcome::Run:
         break;

@@ -175,6 +175,11 @@ ParseOutcome TakePaths(int argc, char** argv, ReportOptions& options, std::strin
 ParseOutcome ParseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error)
 {
     options = {};
+    // "/?" asks for the help, Windows' way, anywhere before "--": no file
+    // can be named so there.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "/?") == 0)
+            return ParseOutcome::Help;
     bool inventoryAsked = false;
     opterr = 0; // the messages say it in our own words
     optind = 0; // 0 also resets getopt's state between calls

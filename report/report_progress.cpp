@@ -2,6 +2,7 @@
 
 #include "directory_scan.h"
 #include "report_text.h"
+#include "standard_output.h"
 
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ void ProgressLine::Update(std::size_t done, std::size_t total, std::string_view 
     const std::string count = total == 0 ? "found " + std::to_string(done)
                                          : "analysed " + std::to_string(done) + "/" + std::to_string(total);
     // \r and "erase to end of line" redraw in place.
-    std::fprintf(stream_, "\r%s, %s\033[K", count.c_str(), directory.c_str());
+    PrintText(stream_, "\r%s, %s\033[K", count.c_str(), directory.c_str());
     std::fflush(stream_);
     shown_ = true;
 }
@@ -42,7 +43,7 @@ void ProgressLine::Clear()
 {
     if (!shown_)
         return;
-    std::fputs("\r\033[K", stream_);
+    WriteText(stream_, "\r\033[K");
     std::fflush(stream_);
     shown_ = false;
 }

@@ -13,6 +13,7 @@
 #include "paths.h"
 #include "report_progress.h"
 #include "report_text.h"
+#include "standard_output.h"
 #include "stream_analysis.h"
 
 #include <unistd.h>
@@ -65,8 +66,8 @@ std::vector<ListedPath> CollectPaths(const ReportOptions& options, CollationSort
                     ++unlisted;
                     progress.Clear();
                     const std::string shown = failed == dir ? given : failed.substr(0, failed.size() - 1);
-                    std::fprintf(stderr, "kinotell-report: cannot list %s: %s\n", TerminalSafe(shown).c_str(),
-                                 FileReadErrorText(reason));
+                    PrintText(stderr, "kinotell-report: cannot list %s: %s\n", TerminalSafe(shown).c_str(),
+                              FileReadErrorText(reason));
                 });
         } else {
             sorter.Add(given);
@@ -106,7 +107,7 @@ public:
     void Show(const std::string& text)
     {
         progress_.Clear();
-        std::fprintf(stderr, "%s\n", TerminalSafe(text).c_str());
+        WriteText(stderr, TerminalSafe(text) + "\n");
     }
 
 private:
@@ -201,7 +202,7 @@ void WriteOut(std::string& text, bool toTerminal, int& writeError)
     std::fflush(stderr);
     if (toTerminal)
         text = TerminalSafeLines(text);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && writeError == 0)
+    if (!WriteText(stdout, text) && writeError == 0)
         writeError = errno;
     text.clear();
 }
@@ -318,8 +319,8 @@ void ShowOpeningError(ProgressLine& progress, const FileReport& report)
 {
     progress.Clear();
     const std::string why = report.systemReason.empty() ? std::string() : " (" + report.systemReason + ")";
-    std::fprintf(stderr, "Opening error %d for %s : %s%s\n", report.result, TerminalSafe(report.path).c_str(),
-                 TerminalSafe(report.reason).c_str(), why.c_str());
+    PrintText(stderr, "Opening error %d for %s : %s%s\n", report.result, TerminalSafe(report.path).c_str(),
+              TerminalSafe(report.reason).c_str(), why.c_str());
 }
 
 // The report on standard output in the format asked: written in chunks, or
@@ -365,7 +366,7 @@ public:
             writeError_ = errno;
         if (writeError_ == 0)
             return true;
-        std::fprintf(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(writeError_));
+        PrintText(stderr, "kinotell-report: cannot write the report: %s\n", std::strerror(writeError_));
         return false;
     }
 

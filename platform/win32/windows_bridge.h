@@ -140,6 +140,11 @@ FileHead ReadFileHead(const char* path, void* buffer, std::size_t capacity);
 // AttachConsole(ATTACH_PARENT_PROCESS), only for a program whose standard
 // output leads nowhere: true when it now has its parent's console.
 bool AttachConsoleOfParent();
+// Whether the handle (a standard stream's) is a console: GetConsoleMode.
+bool IsConsole(std::intptr_t handle);
+// UTF-8 text written to the console as UTF-16 (WriteConsoleW); false, with
+// errno set, when it could not be.
+bool WriteConsoleText(std::intptr_t handle, const char* text, std::size_t size);
 
 // ---- Text comparison (kernel32) ----
 

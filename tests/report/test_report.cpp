@@ -679,9 +679,14 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "kinotell-report: " + message);
     }
 
-    const ReportRun help = runReport({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: kinotell-report")) << help.out;
+    for (const std::vector<std::string>& asked : {std::vector<std::string>{"--help"}, {"/?"}, {"-r", "/?", dir()}}) {
+        const ReportRun help = runReport(asked);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with("Usage: kinotell-report")) << help.out;
+    }
+    const ReportRun pathAfterDashes = runReport({"--", "/?"});
+    EXPECT_EQ(pathAfterDashes.status, 1);
+    EXPECT_TRUE(pathAfterDashes.err.starts_with("Opening error -1 for /? : ")) << pathAfterDashes.err;
     const ReportRun version = runReport({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kinotell-report " KINOTELL_VERSION "\n");

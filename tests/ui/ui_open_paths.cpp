@@ -199,6 +199,16 @@ private slots:
         QCOMPARE(relative, Selected({f.good}, false, false));
         QCOMPARE(afterDashes, Selected({dashed}, false, false));
         QCOMPARE(Started({"-dash.avi"}).boxes, std::vector<std::string>{"not run: unknown option '-dash.avi'"});
+        // "/?" asks for the help, as on Windows, unless after "--".
+        const auto outcome = [](std::vector<std::string> args) {
+            args.insert(args.begin(), "kinotell");
+            std::vector<char*> argv;
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            return ParseWindowCommandLine(static_cast<int>(argv.size()), argv.data()).outcome;
+        };
+        QCOMPARE(outcome({f.good, "/?"}), WindowCommandLine::Outcome::Help);
+        QCOMPARE(outcome({"--", "/?"}), WindowCommandLine::Outcome::Run);
     }
 
     void dropIsASelectionOfTheDroppedItems_data()

@@ -141,4 +141,33 @@ CompressorEntry::~CompressorEntry()
     }
 }
 
+OwnConsole::OwnConsole(unsigned codePage)
+{
+    FreeConsole();
+    open_ = AllocConsole() != 0 && SetConsoleOutputCP(codePage) != 0;
+}
+
+OwnConsole::~OwnConsole()
+{
+    FreeConsole();
+}
+
+std::string OwnConsole::TopLine() const
+{
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen, &info);
+    std::wstring line(static_cast<std::size_t>(info.dwSize.X > 0 ? info.dwSize.X : 80), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()), COORD{0, 0}, &read);
+    CloseHandle(screen);
+    line.resize(read);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
 } // namespace win32test

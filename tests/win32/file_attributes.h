@@ -1,6 +1,7 @@
 #pragma once
 // Test fixtures made with the platform's own calls: file attributes, a file
-// held open by another holder, a video compressor's registry entry.
+// held open by another holder, a video compressor's registry entry, a
+// console.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,22 @@ public:
 private:
     std::string name_;
     bool set_ = false;
+};
+
+// A console of the test's own, on the code page given, as long as the object
+// lives (the test's own console, if any, is given up meanwhile).
+class OwnConsole {
+public:
+    explicit OwnConsole(unsigned codePage);
+    ~OwnConsole();
+    OwnConsole(const OwnConsole&) = delete;
+    OwnConsole& operator=(const OwnConsole&) = delete;
+    bool open() const { return open_; }
+    // The console's top line as it shows it, as UTF-8, without the blanks after it.
+    std::string TopLine() const;
+
+private:
+    bool open_ = false;
 };
 
 } // namespace win32test

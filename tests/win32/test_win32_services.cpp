@@ -16,6 +16,7 @@
 #include "find_file.h"
 #include "pe_builder.h"
 #include "riff_builder.h"
+#include "standard_output.h"
 #include "stream_analysis.h"
 #include "version_info.h"
 #include "win32_codec_backend.h"
@@ -555,6 +556,43 @@ TEST_F(ReportProgram, scanListsEveryFileAndOnlyThoseWhoseNamesMatch)
     win32test::SetAttributes((d + "readonly").c_str(), win32test::normal);
     for (const char* name : {"space ", "dot.", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
         win32test::RemoveTree(d + name);
+}
+
+TEST_F(ReportProgram, slashQuestionMarkAsksForTheHelpInBothPrograms)
+{
+    EXPECT_TRUE(Run("/?").starts_with("Usage: kinotell-report")) << Run("/?");
+    std::FILE* pipe = _popen("..\\app\\Kinotell.exe /?", "rb");
+    ASSERT_NE(pipe, nullptr);
+    std::string help;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        help.append(buffer, got);
+    EXPECT_EQ(_pclose(pipe), 0);
+    EXPECT_TRUE(help.starts_with("Usage: kinotell")) << help;
+}
+
+// A console shows UTF-16 whatever its code page; a redirected stream gets
+// the UTF-8 bytes (the report's output through a pipe, above).
+TEST_F(PlatformServices, textForAConsoleIsWrittenAsUtf16WhateverItsCodePage)
+{
+    const win32test::OwnConsole console(437);
+    ASSERT_TRUE(console.open());
+    std::FILE* screen = std::fopen("CONOUT$", "w+"); // as a console's own streams are
+    ASSERT_NE(screen, nullptr);
+    std::fputs("[", screen); // buffered: goes first
+    EXPECT_TRUE(WriteText(screen, "caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu ]"));
+    std::fclose(screen);
+    EXPECT_EQ(console.TopLine(), "[caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu ]");
+
+    std::FILE* file = std::fopen((Dir() + "out.txt").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(WriteText(file, "caf\xC3\xA9"));
+    std::fclose(file);
+    std::FILE* back = std::fopen((Dir() + "out.txt").c_str(), "rb");
+    char bytes[16] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, back), 5u);
+    std::fclose(back);
+    EXPECT_EQ(std::string(bytes), "caf\xC3\xA9");
 }
 
 TEST_F(ReportProgram, listsTheInstalledCodecs)
