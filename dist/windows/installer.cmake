@@ -2,14 +2,20 @@
 # kinotell-<version>-win64.exe, a 64-bit NSIS installer (NSIS's amd64 stub:
 # the default 32-bit one would not run under a 64-bit-only Wine). It installs
 # per machine into Program Files\Kinotell: the programs in bin\ (Kinotell.exe
-# when the window is built, and kinotell-report.exe), the license and the
-# README; a Start-menu shortcut to the window; and the uninstaller, listed in
+# when the window is built, and kinotell-report.exe), the license and a
+# short README for Windows users; a Start-menu shortcut to the window, and
+# a "Run Kinotell" check box on the finish page; and the uninstaller, listed in
 # Add/Remove Programs under HKLM\...\Uninstall\Kinotell. Run over an installed
 # copy, it first runs that copy's uninstaller (silently too with /S), so an
 # upgrade leaves no file of the old version behind.
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+# README.txt is the short one for Windows users, with Windows' line ends.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt _kinotell_readme)
+string(REPLACE "\n" "\r\n" _kinotell_readme "${_kinotell_readme}")
+file(WRITE ${CMAKE_BINARY_DIR}/README-windows.txt "${_kinotell_readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt)
+install(FILES ${CMAKE_BINARY_DIR}/README-windows.txt DESTINATION . RENAME README.txt)
 
 set(CPACK_GENERATOR NSIS)
 # The values reach the NSIS script as written: one backslash in a path.
@@ -49,6 +55,8 @@ string(CONFIGURE "${CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS}" CPACK_NSIS_EXTRA_UNINS
 # shown there with the uninstaller's icon.
 if(TARGET kinotell)
   set(CPACK_PACKAGE_EXECUTABLES Kinotell Kinotell)
+  # The finish page's "Run Kinotell" (a silent install shows no page).
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN Kinotell.exe)
   set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\Kinotell.exe")
 else()
   set(CPACK_NSIS_INSTALLED_ICON_NAME Uninstall.exe)

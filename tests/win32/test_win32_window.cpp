@@ -490,6 +490,21 @@ TEST_F(Win32WindowScan, longSelectionShowsTheBusyCursorAndClosesOnlyAfterIt)
     EXPECT_FALSE(form->isVisible());
 }
 
+// Kinotell.exe started minimized or maximized, as a shortcut's "Run" or
+// start /min and /max start it, opens so.
+TEST(Win32Program, windowTakesTheShowStateItIsStartedWith)
+{
+    // From the test's working directory, tests\ in the build folder.
+    const StartedWindow minimized = StartProgram("..\\app\\Kinotell.exe", ShowState::Minimized);
+    ASSERT_TRUE(minimized.found);
+    EXPECT_TRUE(minimized.minimized);
+    EXPECT_FALSE(minimized.maximized);
+    const StartedWindow maximized = StartProgram("..\\app\\Kinotell.exe", ShowState::Maximized);
+    ASSERT_TRUE(maximized.found);
+    EXPECT_TRUE(maximized.maximized);
+    EXPECT_FALSE(maximized.minimized);
+}
+
 // The codec pages from Wine's own managers.
 class Win32WindowCodecs : public Win32Window {
 protected:

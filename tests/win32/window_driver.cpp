@@ -243,6 +243,57 @@ void PostCloseRequest(TForm& form)
     PostMessageW(Handle(form), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+namespace {
+
+struct WindowSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindShownForm(HWND window, LPARAM lParam)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(lParam);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    if (process == search.process && IsWindowVisible(window) && lstrcmpW(className, win32::formClass) == 0) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+StartedWindow StartProgram(const std::string& program, ShowState state)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = state == ShowState::Minimized ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + win32::Widen(program) + L"\"";
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return {};
+    WindowSearch search{process.dwProcessId, nullptr};
+    for (int wait = 0; wait < 400 && !search.found; ++wait) {
+        EnumWindows(FindShownForm, reinterpret_cast<LPARAM>(&search));
+        if (!search.found)
+            Sleep(50);
+    }
+    StartedWindow seen{};
+    if (search.found) {
+        seen = {true, IsIconic(search.found) != FALSE, IsZoomed(search.found) != FALSE};
+        PostMessageW(search.found, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return seen;
+}
+
 bool CursorIsBusy()
 {
     return GetCursor() == LoadCursorA(nullptr, IDC_WAIT);

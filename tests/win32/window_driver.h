@@ -77,6 +77,13 @@ void PressKey(TApplication& application, TControl& focused, Key key, Modifiers h
 bool IsDefaultButton(const TControl& button);
 // A close request from the user: the window's close box.
 void PostCloseRequest(TForm& form);
+enum class ShowState { Minimized, Maximized };
+struct StartedWindow {
+    bool found, minimized, maximized;
+};
+// The program started as a shortcut set to "Run: Minimized" (or Maximized)
+// starts it: its window's state once shown; then the program is closed.
+StartedWindow StartProgram(const std::string& program, ShowState state);
 // Whether the cursor shown is the busy one.
 bool CursorIsBusy();
 // Waits as long as a file's analysis may take.

@@ -395,9 +395,29 @@ TForm::~TForm()
     DestroyWindow(native_->hwnd);
 }
 
+namespace {
+
+// The show state the program was started with: minimized or maximized from
+// a shortcut's "Run" or start /min and /max. The platform takes it for
+// SW_SHOWDEFAULT, but not every one does (Wine does not): asked here. Never
+// hidden: a window program that starts hidden would end at once.
+int StartingShowState()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    if (!(startup.dwFlags & STARTF_USESHOWWINDOW))
+        return SW_SHOWDEFAULT;
+    return startup.wShowWindow == SW_HIDE ? SW_SHOWNORMAL : startup.wShowWindow;
+}
+
+} // namespace
+
+// The first window shown takes the show state the program was started with.
 void TForm::show()
 {
-    ShowWindow(native_->hwnd, SW_SHOW);
+    static bool first = true;
+    ShowWindow(native_->hwnd, std::exchange(first, false) ? StartingShowState() : SW_SHOW);
     UpdateWindow(native_->hwnd);
 }
 
@@ -685,10 +705,41 @@ bool TLabel::isCut() const
     return label.right > parentArea.right;
 }
 
-TBevel::TBevel(TWinControl& parent, int left, int top, int width, int height)
-    : TControl(&parent, win32::MakeChild(L"STATIC", L"", SS_LEFT | SS_SUNKEN | WS_CLIPSIBLINGS, 0, parent, left, top,
-                                         width, height))
+namespace {
+
+// The bevel: the page's background inside an etched frame, a sunken edge
+// whose dark lines show on all four sides, on a light page too (a plain
+// sunken edge's light bottom and right vanish there).
+LRESULT CALLBACK BevelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT area;
+        GetClientRect(window, &area);
+        auto background = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(window), WM_CTLCOLORSTATIC,
+                                                                 reinterpret_cast<WPARAM>(dc),
+                                                                 reinterpret_cast<LPARAM>(window)));
+        FillRect(dc, &area, background ? background : GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &area, EDGE_ETCHED, BF_RECT);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, BevelProc, 3);
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
+
+TBevel::TBevel(TWinControl& parent, int left, int top, int width, int height)
+    : TControl(&parent, win32::MakeChild(L"STATIC", L"", SS_LEFT | WS_CLIPSIBLINGS, 0, parent, left, top, width,
+                                         height))
+{
+    SetWindowSubclass(native_->hwnd, BevelProc, 3, 0);
     SetWindowPos(native_->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
