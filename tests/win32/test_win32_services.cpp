@@ -480,6 +480,16 @@ TEST_F(PlatformServices, listOrderIsThePlatformsLocaleAwareCaseSensitiveOne)
     }
 }
 
+// What a started command writes to its pipe, to the end.
+std::string ReadAll(std::FILE* pipe)
+{
+    std::string out;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    return out;
+}
+
 // kinotell-report.exe as a user runs it: UTF-8 paths in and out, paths
 // built with backslashes, CSV lines ending in CR LF (standard output in
 // binary mode), the real driver files.
@@ -492,10 +502,7 @@ protected:
         std::FILE* pipe = _popen(command.c_str(), "rb");
         if (!pipe)
             return "cannot start " + command;
-        std::string out;
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, got);
+        const std::string out = ReadAll(pipe);
         EXPECT_EQ(_pclose(pipe), 0) << out;
         return out;
     }
@@ -546,10 +553,7 @@ TEST_F(ReportProgram, scanListsEveryFileAndOnlyThoseWhoseNamesMatch)
 
     std::FILE* pipe = _popen("..\\report\\kinotell-report.exe --format csv nul: 2>&1", "rb");
     ASSERT_NE(pipe, nullptr);
-    std::string device;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        device.append(buffer, got);
+    const std::string device = ReadAll(pipe);
     EXPECT_EQ(_pclose(pipe), 1);
     EXPECT_NE(device.find("Error on opening (Is a device)"), std::string::npos) << device;
 
@@ -563,10 +567,7 @@ TEST_F(ReportProgram, slashQuestionMarkAsksForTheHelpInBothPrograms)
     EXPECT_TRUE(Run("/?").starts_with("Usage: kinotell-report")) << Run("/?");
     std::FILE* pipe = _popen("..\\app\\Kinotell.exe /?", "rb");
     ASSERT_NE(pipe, nullptr);
-    std::string help;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        help.append(buffer, got);
+    const std::string help = ReadAll(pipe);
     EXPECT_EQ(_pclose(pipe), 0);
     EXPECT_TRUE(help.starts_with("Usage: kinotell")) << help;
 }
