@@ -235,11 +235,15 @@ private slots:
         ScriptedOpenDialog dialog;
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(Widget(&*form)));
+        // The focused button is the default one, which Enter presses.
         const auto press = [&](TButton* button) {
             button->setFocus();
+            QVERIFY(Widget(button)->isDefault());
             QTest::keyClick(Widget(button), static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
         };
         press(form->BitBtn1);
+        form->Button1->setFocus();
+        QVERIFY(!Widget(form->BitBtn1)->isDefault());
         QCOMPARE(boxes.boxes.size(), 1u);
         QCOMPARE(boxes.boxes[0].kind, MessageBoxKind::About);
         press(form->Button1);
