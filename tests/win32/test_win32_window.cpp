@@ -221,9 +221,18 @@ TEST_F(Win32WindowScan, selectingAFileAsksTheDialogAndAddsItsRow)
     EXPECT_EQ(ShownRow(*form->LV, 0), expected);
     EXPECT_EQ(ShownImage(*form->LV, 0), file.icon);
 
-    // Cancelled: the list is emptied, and shown so before the dialog opens;
-    // the previous choice offered again.
+    // Cancelled: the list is emptied under the busy cursor, and shown so
+    // before the dialog opens; the previous choice offered again.
+    ClickRow(*form->LV, 0);
+    std::vector<bool> busyAtChange;
+    auto handler = form->LV->OnChange;
+    form->LV->OnChange = [&](TListView* sender, TListItem* item, TItemChange change) {
+        busyAtChange.push_back(CursorIsBusy());
+        handler(sender, item, change);
+    };
     PressSelect(std::nullopt, false);
+    EXPECT_EQ(busyAtChange, std::vector<bool>{true}); // the row deselected as it goes
+    EXPECT_FALSE(CursorIsBusy());
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].fileName, Path(file.fileName));
     EXPECT_EQ(shownRowsAtDialog, (std::vector<int>{0, 0}));
