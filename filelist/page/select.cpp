@@ -83,9 +83,9 @@ void ScanDirectory(const char* dir, int recurse)
 namespace {
 
 // What "Select" and the paths handed to the window share: the list emptied
-// (last row first; each record goes with its row), then the chosen paths
-// added, each under a busy cursor. The window is told of the emptied list
-// once, when the emptying ends.
+// under a busy cursor (last row first; each record goes with its row; the
+// window is told of the emptied list once, when the emptying ends), then the
+// chosen paths added under a busy cursor.
 class Selection {
 public:
     explicit Selection(TForm1& form)
