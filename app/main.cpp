@@ -19,11 +19,9 @@ int main(int argc, char* argv[])
         UseConsoleOfParent();
     switch (line.outcome) {
     case WindowCommandLine::Outcome::Help:
-        std::fputs(windowUsageText, stdout);
-        return 0;
+        return PrintAndSayWhyNot(windowUsageText, "kinotell: cannot write the help");
     case WindowCommandLine::Outcome::Version:
-        std::puts("kinotell " KINOTELL_VERSION);
-        return 0;
+        return PrintAndSayWhyNot("kinotell " KINOTELL_VERSION "\n", "kinotell: cannot write the version");
     case WindowCommandLine::Outcome::UsageError:
         std::fprintf(stderr, "kinotell: %s\nTry 'kinotell --help' for more information.\n", line.error.c_str());
         return 2;
