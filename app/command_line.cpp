@@ -1,8 +1,8 @@
 #include "command_line.h"
 
-#include <filesystem>
+#include "paths.h"
+
 #include <string_view>
-#include <system_error>
 
 const char* const windowUsageText =
     "Usage: kinotell [FILE | DIR]...\n"
@@ -17,19 +17,6 @@ const char* const windowUsageText =
     "Options:\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
-
-namespace {
-
-std::string Absolute(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error)
-        return path;
-    return absolute.lexically_normal().string();
-}
-
-} // namespace
 
 WindowCommandLine ParseWindowCommandLine(int argc, char** argv)
 {
@@ -51,8 +38,9 @@ WindowCommandLine ParseWindowCommandLine(int argc, char** argv)
             line.error = "unknown option '" + std::string(arg) + "'";
             line.paths.clear();
             return line;
-        } else if (!arg.empty()) {
-            line.paths.push_back(Absolute(std::string(arg)));
+        } else {
+            // An empty name stays empty: the box a typed one gets.
+            line.paths.push_back(arg.empty() ? std::string() : AbsolutePath(std::string(arg)));
         }
     }
     return line;

@@ -13,7 +13,8 @@ struct WindowCommandLine {
 };
 
 // Reads argv; a relative path is made absolute against the current
-// directory, as the file dialog gives it. "--" ends the options, so that a
+// directory, as the file dialog gives it, and ".." taken as the system takes
+// it (AbsolutePath, paths.h). "--" ends the options, so that a
 // path may begin with '-'.
 WindowCommandLine ParseWindowCommandLine(int argc, char** argv);
 

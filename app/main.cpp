@@ -19,11 +19,9 @@ int main(int argc, char* argv[])
         UseConsoleOfParent();
     switch (line.outcome) {
     case WindowCommandLine::Outcome::Help:
-        WriteText(stdout, windowUsageText);
-        return 0;
+        return PrintAndSayWhyNot(windowUsageText, "kinotell: cannot write the help");
     case WindowCommandLine::Outcome::Version:
-        WriteText(stdout, "kinotell " KINOTELL_VERSION "\n");
-        return 0;
+        return PrintAndSayWhyNot("kinotell " KINOTELL_VERSION "\n", "kinotell: cannot write the version");
     case WindowCommandLine::Outcome::UsageError:
         PrintText(stderr, "kinotell: %s\nTry 'kinotell --help' for more information.\n", line.error.c_str());
         return 2;

@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "message_box.h"
+#include "select.h"
 
 #include <exception>
 
@@ -101,7 +102,9 @@ void BindHandlers(TForm1& f)
     };
     f.LVac->OnInsert = [&f](TListView* list, TListItem* item) { RunHandler([&] { f.LVacInsert(list, item); }); };
     // Files and folders dropped onto the file list; the codec pages take no drop.
-    f.acceptFileDrops(*f.LV, [&f](const std::vector<std::string>& paths) { f.OpenPaths(paths); });
+    // None while a selection runs: it would be thrown away.
+    f.acceptFileDrops(
+        *f.LV, [&f](const std::vector<std::string>& paths) { f.OpenPaths(paths); }, [] { return !SelectionRunning(); });
 }
 
 } // namespace

@@ -5,6 +5,28 @@ target_compile_options(kinotell_common INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -Wcast-align -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2)
 
+# The Debian package's build: compiled and linked with the flags Debian
+# builds its packages with (dpkg-buildflags, hardening all on: fortified
+# functions, the stack protector, format security, read-only relocations
+# bound at start), and stripped as dh_strip strips. scripts/build-package
+# makes such a build; the developer's build keeps its flags.
+option(KINOTELL_DEBIAN_FLAGS "Build with Debian's hardening flags, as the package is built" OFF)
+if(KINOTELL_DEBIAN_FLAGS AND NOT WIN32)
+  foreach(_kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        dpkg-buildflags --get ${_kind}
+      OUTPUT_VARIABLE _debian_${_kind} OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+      message(FATAL_ERROR "dpkg-buildflags --get ${_kind} failed (package dpkg-dev)")
+    endif()
+  endforeach()
+  string(APPEND CMAKE_CXX_FLAGS " ${_debian_CPPFLAGS} ${_debian_CXXFLAGS}")
+  foreach(_kind EXE SHARED MODULE)
+    string(APPEND CMAKE_${_kind}_LINKER_FLAGS " ${_debian_LDFLAGS}")
+  endforeach()
+  set(CMAKE_STRIP ${PROJECT_SOURCE_DIR}/dist/debian/strip-as-dh-strip)
+endif()
+
 option(KINOTELL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(KINOTELL_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -114,5 +136,6 @@ function(kinotell_install_gzipped file destination)
     DEPENDS ${_source} VERBATIM)
   string(MAKE_C_IDENTIFIER "gzip_${_name}" _target)
   add_custom_target(${_target} ALL DEPENDS ${_output})
+  set_property(GLOBAL APPEND PROPERTY KINOTELL_GZIPPED_TARGETS ${_target})
   install(FILES ${_output} DESTINATION ${destination})
 endfunction()

@@ -45,11 +45,16 @@ DurationParts SplitSeconds(LONG seconds)
 
 std::optional<std::string> VideoDetailsLine(const AviInfo& info)
 {
+    return VideoDetailsLine(info, std::string_view(info.videoFourCC, static_cast<std::size_t>(boundedLength(info.videoFourCC))));
+}
+
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC)
+{
     if (info.videoFourCC[0] == '\0')
         return std::nullopt;
     const DurationParts d = SplitSeconds(info.videoSeconds);
     return formatText("Video : format %.*s (%.*s, %s), size = %ld * %ld , %d fps, %d:%02d:%02d",
-                      boundedLength(info.videoFourCC), info.videoFourCC,
+                      static_cast<int>(fourCC.size()), fourCC.data(),
                       boundedLength(info.videoCodecName), info.videoCodecName, SupportWord(info.videoSupported),
                       static_cast<long>(info.width), static_cast<long>(info.height),
                       static_cast<int>(info.framesPerSecond), d.hours, d.minutes, d.seconds);

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // "supported" when the flag is nonzero, else "unsupported".
 const char* SupportWord(LONG flag);
@@ -24,6 +25,9 @@ DurationParts SplitSeconds(LONG seconds);
 // "Video : format %s (%s, %s), size = %ld * %ld , %d fps, %d:%02d:%02d";
 // nothing when the record has no video code (videoFourCC empty).
 std::optional<std::string> VideoDetailsLine(const AviInfo& info);
+// The same with the code's bytes shown as fourCC says (the report escapes
+// them as in its rows).
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC);
 
 // "Audio : %d stream(s), format 0x%04X (%s, %s), %s, %d:%02d:%02d";
 // nothing when audioFormatTag is 0.

@@ -299,7 +299,9 @@ void AppendTableRow(std::string& out, const FileReport& report, const TableLayou
     out += '\n';
     if (!layout.verbose)
         return;
-    for (const auto& line : {VideoDetailsLine(info), AudioDetailsLine(info)}) {
+    // The code's bytes escaped as in the row: a byte the terminal cannot
+    // show reads the same in both.
+    for (const auto& line : {VideoDetailsLine(info, FourCCText(BufferText(info.videoFourCC))), AudioDetailsLine(info)}) {
         if (line) {
             out += "    ";
             out += TerminalSafe(*line);

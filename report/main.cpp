@@ -22,14 +22,9 @@ int main(int argc, char** argv)
     std::string error;
     switch (ParseReportOptions(argc, argv, options, error)) {
     case ParseOutcome::Help:
-        if (!WriteText(stdout, reportUsageText) || std::fflush(stdout) != 0) {
-            std::perror("kinotell-report: cannot write the help");
-            return 1;
-        }
-        return 0;
+        return PrintAndSayWhyNot(reportUsageText, "kinotell-report: cannot write the help");
     case ParseOutcome::Version:
-        WriteText(stdout, "kinotell-report " KINOTELL_VERSION "\n");
-        return 0;
+        return PrintAndSayWhyNot("kinotell-report " KINOTELL_VERSION "\n", "kinotell-report: cannot write the version");
     case ParseOutcome::UsageError:
         // The argument in the message may be a file name a shell pattern gave.
         PrintText(stderr, "kinotell-report: %s\nTry 'kinotell-report --help' for more information.\n",

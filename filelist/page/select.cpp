@@ -1,14 +1,17 @@
 #include "select.h"
 
 #include "add_avi_file.h"
+#include "avi_header_parser.h"
 #include "busy_window.h"
 #include "codec_answer_cache.h"
 #include "collation.h"
 #include "directory_scan.h"
+#include "message_box.h"
 #include "paths.h"
 #include "read_ahead.h"
 #include "tform1.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,9 +43,15 @@ public:
     ScanReadAhead(std::string dir, bool recurse, ReaderBudget budget = ReadersForFreeDescriptors(maxReaders))
         : ahead_(budget.readers, inFlight, ReadAhead::Readers::OneAtFirst, budget.heldDirectories),
           walk_([this, dir = std::move(dir), recurse] {
-              ScanDirectoryWith(dir, recurse, [this](const std::string& path, const ListedFile& listed) {
-                  ahead_.Push(path, listed, walkLead, CollationKey(path));
-              });
+              ScanDirectoryWith(
+                  dir, recurse,
+                  [this](const std::string& path, const ListedFile& listed) {
+                      ahead_.Push(path, listed, walkLead, CollationKey(path));
+                  },
+                  [this, &dir](const std::string& failed, int) {
+                      if (failed == dir)
+                          unlisted_ = true;
+                  });
               ahead_.Close();
           })
     {
@@ -59,7 +68,12 @@ public:
     // file was taken. done: the buffer of the read before, for a later read.
     std::optional<FileRead> TakeNext(std::unique_ptr<ReadBuffer> done) { return ahead_.TakeNext(std::move(done)); }
 
+    // Whether the directory named could not be listed; known once every
+    // file was taken.
+    bool Unlisted() const { return unlisted_; }
+
 private:
+    std::atomic<bool> unlisted_ = false;
     ReadAhead ahead_;
     std::thread walk_;
 };
@@ -78,6 +92,18 @@ void ScanDirectory(const char* dir, int recurse)
         AddAviFile(read->path.c_str(), &*read);
         done = std::move(read->buffer);
     }
+    if (ahead.Unlisted()) {
+        std::string shown = dir;
+        if (shown.size() > 1 && IsPathSeparator(shown.back())) // the folder as a path names it
+            shown.pop_back();
+        ShowMessage("Opening error " + std::to_string(aviErrorOnOpening) + " for " + shown + " : "
+                    + AviHeaderReasonText(aviErrorOnOpening));
+    }
+}
+
+bool SelectionRunning()
+{
+    return busy != nullptr;
 }
 
 namespace {

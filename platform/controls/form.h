@@ -21,6 +21,8 @@ public:
 
     // Files and folders dropped from a file manager onto the control (a list
     // of this form), in the order of the drag. Our own addition: no drop is
-    // taken where none is asked for.
-    void acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop);
+    // taken where none is asked for. While taking says no, a drag is refused
+    // (the no-drop cursor where the system shows one) and a drop goes to no handler.
+    void acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop,
+                         std::function<bool()> taking = {});
 };

@@ -71,6 +71,11 @@ inline constexpr int FA_REPARSE = 0x400;
 // that no entry the platform lists is left out there.
 extern const int maxPath;
 
+// The longest entry name, its terminating zero included: on Windows 255
+// UTF-16 units (NTFS), up to 3 bytes each in UTF-8; Linux names are at most
+// 255 bytes. Every name the platform lists fits.
+inline constexpr std::size_t maxNameBytes = 3 * 255 + 1;
+
 struct FindListing;   // the open listing, private to the backend
 struct FindDirectory; // an open directory, private to the backend
 
@@ -85,7 +90,7 @@ struct ffblk {
     ffblk& operator=(const ffblk&) = delete;
 
     DWORD ff_attrib = 0;
-    char ff_name[256] = {};
+    char ff_name[maxNameBytes] = {};
     FindIdentity ff_identity;
     // Why the last findfirst or findnext that returned -1 did: 0 when the
     // listing simply ended, else a FileReadError (the directory could not be

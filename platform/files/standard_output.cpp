@@ -17,3 +17,12 @@ bool PrintText(std::FILE* stream, const char* format, ...)
     va_end(args);
     return length >= 0 && WriteText(stream, text);
 }
+
+int PrintAndSayWhyNot(const char* text, const char* failure)
+{
+    if (!WriteText(stdout, text) || std::fflush(stdout) != 0) {
+        std::perror(failure);
+        return 1;
+    }
+    return 0;
+}

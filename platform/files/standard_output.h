@@ -21,3 +21,8 @@ __attribute__((format(printf, 2, 3))) bool PrintText(std::FILE* stream, const ch
 // started from, if any: without it nothing would show. Elsewhere, and where
 // standard output and error already lead somewhere, nothing changes.
 void UseConsoleOfParent();
+
+// Writes text to standard output and flushes it: 0, or 1 once standard
+// error says failure and why (standard output a full disk, /dev/full, a
+// closed pipe). What --help and --version print goes this way.
+int PrintAndSayWhyNot(const char* text, const char* failure);

@@ -1,11 +1,16 @@
 #include "codec_module.h"
 #include "ffmpeg_codec_backend.h"
+#include "library_files.h"
+#include "riff_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +91,94 @@ TEST(CodecModule, aMissingModuleSaysWhyAndNothingIsInstalled)
     EXPECT_EQ(AskAudioTag(missing, 0x0055), "(not installed)");
     EXPECT_EQ(missing.SystemDirectory(), "");
     EXPECT_NE(missing.LoadError().find("/nonexistent/libkinotell_ffmpeg.so"), std::string::npos);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A module cut short (a disk full during an upgrade) is a load error with
+// its reason, as a missing one is, never SIGBUS; a whole copy loads.
+TEST(CodecModule, aModuleCutShortSaysSoAndNothingIsInstalled)
+{
+    const riff::TempDir tmp;
+    const std::vector<std::uint8_t> bytes = ReadBytes(DefaultCodecModulePath());
+    ASSERT_GT(bytes.size(), 8192u);
+    const std::string whole = tmp.write("whole/libkinotell_ffmpeg.so", bytes).string();
+    for (const std::size_t size : {bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(size);
+        const std::string cut = tmp.write("cut" + std::to_string(size) + "/libkinotell_ffmpeg.so",
+                                          std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size)))
+                                    .string();
+        LoadedCodecBackend loaded(cut);
+        EXPECT_EQ(AskVideo(loaded, mmioFOURCC('X', 'V', 'I', 'D')).installed, 0);
+        EXPECT_EQ(loaded.LoadError(), cut + ": the file is cut short (" + std::to_string(size) + " bytes, "
+                                          + std::to_string(bytes.size()) + " needed)");
+    }
+    LoadedCodecBackend copy(whole);
+    EXPECT_NE(AskVideo(copy, mmioFOURCC('X', 'V', 'I', 'D')).installed, 0);
+    EXPECT_EQ(copy.LoadError(), "");
+}
+
+// What the module's bytes say: the libraries it needs, and how far its
+// parts reach; cut anywhere past its header, it reaches past its end.
+TEST(LibraryFiles, aLibrarysBytesTellItsNeedsAndItsLength)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(DefaultCodecModulePath());
+    const ElfFileFacts facts = ReadElfFileFacts(bytes);
+    EXPECT_TRUE(facts.elf64);
+    EXPECT_EQ(facts.bytesNeeded, bytes.size());
+    bool avcodec = false;
+    for (const std::string& name : facts.needed)
+        avcodec = avcodec || name.starts_with("libavcodec.so.");
+    EXPECT_TRUE(avcodec);
+    for (const std::size_t size : {std::size_t{64}, std::size_t{200}, std::size_t{4096}, bytes.size() / 3, bytes.size() - 1}) {
+        const ElfFileFacts cut = ReadElfFileFacts(std::span(bytes).first(size));
+        EXPECT_GT(cut.bytesNeeded, size) << size;
+    }
+    for (const std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{63}})
+        EXPECT_FALSE(ReadElfFileFacts(std::span(bytes).first(size)).elf64) << size;
+}
+
+// The loader's cache, read as glibc writes it: every path of a soname.
+TEST(LibraryFiles, theLoadersCacheNamesEachSonamesPaths)
+{
+    std::vector<std::uint8_t> cache(48, 0);
+    const std::string magic = "glibc-ld.so.cache1.1";
+    std::memcpy(cache.data(), magic.data(), magic.size());
+    const std::pair<std::string, std::string> entries[] = {
+        {"libz.so.1", "/lib/x86_64-linux-gnu/libz.so.1"},
+        {"libavcodec.so.59", "/usr/local/lib/libavcodec.so.59"},
+        {"libavcodec.so.59", "/lib/x86_64-linux-gnu/libavcodec.so.59"},
+    };
+    const std::uint32_t count = std::size(entries);
+    std::memcpy(cache.data() + 20, &count, 4);
+    std::string texts;
+    const std::size_t textsAt = 48 + 24 * std::size(entries);
+    cache.resize(textsAt);
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        const auto key = static_cast<std::uint32_t>(textsAt + texts.size());
+        texts += entries[i].first + '\0';
+        const auto value = static_cast<std::uint32_t>(textsAt + texts.size());
+        texts += entries[i].second + '\0';
+        const std::int32_t flags = 0x0303;
+        std::memcpy(cache.data() + 48 + 24 * i, &flags, 4);
+        std::memcpy(cache.data() + 48 + 24 * i + 4, &key, 4);
+        std::memcpy(cache.data() + 48 + 24 * i + 8, &value, 4);
+    }
+    cache.insert(cache.end(), texts.begin(), texts.end());
+
+    EXPECT_EQ(LoaderCachePaths(cache, "libavcodec.so.59"),
+              (std::vector<std::string>{"/usr/local/lib/libavcodec.so.59", "/lib/x86_64-linux-gnu/libavcodec.so.59"}));
+    EXPECT_EQ(LoaderCachePaths(cache, "libz.so.1"), std::vector<std::string>{"/lib/x86_64-linux-gnu/libz.so.1"});
+    EXPECT_TRUE(LoaderCachePaths(cache, "libavcodec.so").empty());
+    // Cut anywhere, it gives what lies whole.
+    for (std::size_t size = 0; size < cache.size(); ++size)
+        EXPECT_LE(LoaderCachePaths(std::span(cache).first(size), "libavcodec.so.59").size(), 2u);
+    cache[0] = 'X';
+    EXPECT_TRUE(LoaderCachePaths(cache, "libz.so.1").empty());
 }
 
 } // namespace

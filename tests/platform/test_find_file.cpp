@@ -1,4 +1,5 @@
 #include "find_file.h"
+#include "paths.h"
 #include "riff_builder.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,37 @@ TEST(FindFileLimits, patternLongerThanThePathLimitFails)
     const std::string pattern = "/tmp/" + std::string(static_cast<std::size_t>(maxPath), 'a') + "/*.avi";
     ffblk block;
     EXPECT_EQ(findfirst(pattern.c_str(), &block, FA_ARCH), -1);
+}
+
+// A path named by the user, made absolute as the kernel resolves it: ".."
+// after a link is the parent of its target; "." and doubled separators
+// change nothing; the rest stays as given, links included.
+TEST(AbsolutePath, dotDotIsResolvedByTheFileSystemAndTheRestKept)
+{
+    const riff::TempDir tmp;
+    const std::string top = fs::canonical(tmp.path()).string();
+    fs::create_directories(tmp.path() / "real" / "sub");
+    fs::create_directories(tmp.path() / "args");
+    fs::create_symlink(tmp.path() / "real" / "sub", tmp.path() / "args" / "link");
+    const std::pair<std::string, std::string> cases[] = {
+        {top + "/args/link/../x.avi", top + "/real/x.avi"},
+        {top + "/args/link/..", top + "/real/"},
+        {top + "/args/link/../", top + "/real/"},
+        {top + "/args/./link//x.avi", top + "/args/link/x.avi"}, // the link kept as named
+        {top + "/args/link/", top + "/args/link/"},
+        {top + "/args/link/.", top + "/args/link/"},
+        {top + "/missing/../x.avi", top + "/missing/../x.avi"}, // the system's error, for the path as given
+        {"/..", "/"},
+        {"/", "/"},
+    };
+    for (const auto& [given, absolute] : cases)
+        EXPECT_EQ(AbsolutePath(given), absolute) << given;
+
+    const fs::path previous = fs::current_path();
+    fs::current_path(top + "/args");
+    EXPECT_EQ(AbsolutePath("link/../x.avi"), top + "/real/x.avi");
+    EXPECT_EQ(AbsolutePath("x.avi"), top + "/args/x.avi");
+    fs::current_path(previous);
 }
 
 } // namespace

@@ -35,6 +35,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -76,6 +77,7 @@ std::optional<std::pair<uid_t, gid_t>> unprivilegedUser()
 struct ChildSetup {
     std::optional<rlim_t> openFiles;
     std::vector<std::pair<std::string, std::string>> environment;
+    const char* program = KINOTELL_REPORT_BINARY;
 };
 
 // Standard output goes to a file read back, or to stdoutPath when given.
@@ -87,7 +89,7 @@ ReportRun runReport(const std::vector<std::string>& args, const std::string& std
     riff::TempDir outputs;
     const std::string outPath = stdoutPath.empty() ? (outputs.path() / "out").string() : stdoutPath;
     const std::string errPath = (outputs.path() / "err").string();
-    std::vector<char*> argv{const_cast<char*>(KINOTELL_REPORT_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(setup.program)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -107,7 +109,7 @@ ReportRun runReport(const std::vector<std::string>& args, const std::string& std
             _exit(126);
         for (const auto& [name, value] : setup.environment)
             setenv(name.c_str(), value.c_str(), 1);
-        execve(KINOTELL_REPORT_BINARY, argv.data(), environ);
+        execve(setup.program, argv.data(), environ);
         _exit(126);
     }
     if (pid > 0) {
@@ -692,9 +694,26 @@ TEST_F(ReportTest, exitStatusTellsSuccessFailureAndUsageErrors)
     EXPECT_EQ(version.out, "kinotell-report " KINOTELL_VERSION "\n");
 
     // Help that cannot be written fails like a report that cannot.
-    const ReportRun fullHelp = runReport({"--help"}, "/dev/full");
-    EXPECT_EQ(fullHelp.status, 1);
-    EXPECT_EQ(fullHelp.err, "kinotell-report: cannot write the help: No space left on device\n");
+    // Help or a version that cannot be written fails like a report that
+    // cannot, in both programs.
+    std::vector<const char*> programs = {KINOTELL_REPORT_BINARY};
+#ifdef KINOTELL_WINDOW_BINARY
+    programs.push_back(KINOTELL_WINDOW_BINARY);
+#endif
+    for (const char* program : programs) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        for (const auto& [option, what] : {std::pair{"--help", "help"}, std::pair{"--version", "version"}}) {
+            SCOPED_TRACE(name + " " + option);
+            ChildSetup setup;
+            setup.program = program;
+            const ReportRun full = runReport({option}, "/dev/full", std::nullopt, setup);
+            EXPECT_EQ(full.status, 1);
+            EXPECT_EQ(full.err, name + ": cannot write the " + what + ": No space left on device\n");
+            const ReportRun shown = runReport({option}, {}, std::nullopt, setup);
+            EXPECT_EQ(shown.status, 0);
+            EXPECT_EQ(shown.err, "");
+        }
+    }
 
     // A file name with a separator after it names no directory.
     const ReportRun notDirectory = runReport({"--format", "csv", dir() + "a.avi/"});

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 namespace {
@@ -145,6 +147,17 @@ TEST(ReportText, fourCharacterCodesKeepEveryByte)
         AppendJsonFourCC(json, c.bytes);
         EXPECT_EQ(json, c.json);
         EXPECT_EQ(FourCCText(c.bytes), c.table);
+
+        // The -v table's row and its details line show the code alike.
+        FileReport report;
+        report.path = "/f.avi";
+        std::memcpy(report.info.videoFourCC, c.bytes.data(), c.bytes.size());
+        report.info.videoFourCC[0] = report.info.videoFourCC[0] ? report.info.videoFourCC[0] : 'x';
+        const std::string shown = FourCCText(std::string_view(report.info.videoFourCC, strnlen(report.info.videoFourCC, 4)));
+        std::string table;
+        AppendTableRow(table, report, TableLayout{.pathWidth = 6, .verbose = true});
+        EXPECT_NE(table.find("  " + shown + " "), std::string::npos) << table;
+        EXPECT_NE(table.find("Video : format " + shown + " ("), std::string::npos) << table;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -209,6 +211,56 @@ private slots:
         };
         QCOMPARE(outcome({f.good, "/?"}), WindowCommandLine::Outcome::Help);
         QCOMPARE(outcome({"--", "/?"}), WindowCommandLine::Outcome::Run);
+
+        // An empty name: the box and the row a typed one gets, not silence.
+        const Outcome empty = Started({""});
+        QCOMPARE(empty, Selected({""}, false, false));
+        QCOMPARE(empty.boxes.size(), 1u);
+    }
+
+    // ".." after a link is the parent of where the link leads, as the kernel,
+    // the shell and kinotell-report take it, never the name before it cut
+    // off as text: for a file and for a folder.
+    void dotDotAfterALinkIsTheParentOfItsTarget()
+    {
+        riff::TempDir tmp;
+        const std::string real = P(tmp.write("real/target.avi", riff::typicalAvi("XVID", 0x0055)));
+        tmp.write("real/sub/inside.avi", riff::typicalAvi());
+        const std::string decoy = P(tmp.write("args/target.avi", riff::typicalAvi("DIVX", 0x0161)));
+        fs::create_symlink(tmp.path() / "real" / "sub", tmp.path() / "args" / "link");
+
+        const Outcome file = Started({P(tmp.path() / "args/link/../target.avi")});
+        QCOMPARE(file, Selected({real}, false, false));
+        QVERIFY(file != Selected({decoy}, false, false));
+        const Outcome folder = Started({P(tmp.path() / "args/link/..")});
+        QCOMPARE(folder, Selected({real}, true, false));
+        QCOMPARE(Started({P(tmp.path() / "args/link/../")}), folder);
+        // Relative, from the current folder.
+        const fs::path previous = fs::current_path();
+        fs::current_path(tmp.path());
+        const Outcome relative = Started({"args/link/../target.avi"});
+        fs::current_path(previous);
+        QCOMPARE(relative, file);
+    }
+
+    // A folder named that cannot be listed gets the box of a path that
+    // cannot be opened.
+    void aFolderThatCannotBeListedGetsABox()
+    {
+        riff::TempDir tmp;
+        tmp.write("locked/inside.avi", riff::typicalAvi());
+        const std::string locked = P(tmp.path() / "locked");
+        fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        fs::permissions(locked, fs::perms::owner_all);
+        // Root lists any folder: look as another user does.
+        const bool root = geteuid() == 0;
+        QVERIFY(!root || seteuid(65534) == 0);
+        const Outcome seen = Started({locked});
+        const Outcome withSeparator = Started({locked + "/"});
+        QVERIFY(!root || seteuid(0) == 0);
+        QCOMPARE(seen.boxes, std::vector<std::string>{"Opening error -1 for " + locked + " : Error on opening"});
+        QVERIFY(seen.rows.empty());
+        QCOMPARE(withSeparator, seen);
     }
 
     void dropIsASelectionOfTheDroppedItems_data()
@@ -251,6 +303,28 @@ private slots:
         QCOMPARE(dropped({f.dir}, header), folder);
         // Files: each alone, whatever "Scan whole directory" says.
         QCOMPARE(dropped({f.broken, f.good}, rows), Selected({f.broken, f.good}, false, false));
+    }
+
+    // A drag onto the list while a selection runs is refused, as on the
+    // codec pages: the drop would be thrown away.
+    void dragDuringASelectionIsRefused()
+    {
+        Folder f;
+        MainWindow form;
+        form->show();
+        BoxRecorder boxes;
+        std::vector<bool> takenDuring;
+        boxes.onBox = [&](const MessageBoxRequest&) {
+            takenDuring.push_back(Drop(Widget(form->LV)->viewport(), Urls({f.good})));
+        };
+        form->OpenPaths({f.broken, f.good});
+        QCOMPARE(takenDuring, std::vector<bool>{false});
+        boxes.onBox = nullptr;
+        QCOMPARE(Seen(*form, boxes).rows.size(), 2u);
+        // Once it has ended, a drop is taken again.
+        QVERIFY(Drop(Widget(form->LV)->viewport(), Urls({f.good})));
+        QCOMPARE(Seen(*form, boxes).rows.size(), 1u);
+        Widget(&*form)->hide();
     }
 
     void dragWithoutLocalFilesIsRefused()

@@ -467,6 +467,36 @@ TEST_F(PlatformServices, utf8NamesAreListedAndOpened)
     EXPECT_EQ(AnalyseAviFile(scanned[0].c_str()), 0) << lastErrorText;
 }
 
+// NTFS takes names of 255 UTF-16 units: 85 CJK characters are 255 bytes in
+// UTF-8 and more with ".avi". Each is listed, read and entered; none is left
+// out without a word.
+TEST_F(PlatformServices, namesLongerThan255BytesAreListedAndOpened)
+{
+    std::string longest; // 251 characters of 3 bytes, then ".avi": 255 units, 757 bytes
+    for (int i = 0; i < 251; ++i)
+        longest += "\xE6\x98\xA0"; // U+6620
+    const std::string cjk85 = longest.substr(0, 85 * 3);
+    const std::vector<std::string> names = {cjk85 + ".avi", longest + ".avi"};
+    // Wine keeps each name as a Linux file name, of at most 255 bytes.
+    if (std::FILE* probe = std::fopen((Dir() + names[0]).c_str(), "wb"))
+        std::fclose(probe);
+    else
+        GTEST_SKIP() << "this file system holds no name longer than 255 bytes in UTF-8 (Wine on Linux)";
+    for (const std::string& name : names)
+        WriteFile(Dir() + name, riff::typicalAvi("cvid", pcm));
+    ASSERT_TRUE(win32test::MakeFolder(Dir() + cjk85 + "\\"));
+    WriteFile(Dir() + cjk85 + "\\inner.avi", riff::typicalAvi("cvid", pcm));
+
+    std::vector<std::string> scanned;
+    ScanDirectoryWith(Dir(), true, [&](const std::string& path) { scanned.push_back(path.substr(Dir().size())); });
+    std::sort(scanned.begin(), scanned.end());
+    std::vector<std::string> expected = {names[0], names[1], cjk85 + "\\inner.avi"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(scanned, expected);
+    for (const std::string& path : scanned)
+        EXPECT_EQ(AnalyseAviFile((Dir() + path).c_str()), 0) << lastErrorText;
+}
+
 TEST_F(PlatformServices, listOrderIsThePlatformsLocaleAwareCaseSensitiveOne)
 {
     std::vector<std::string> names = {"B.avi", "b.avi", "A.avi", "a.avi", "c.avi"};

@@ -6,13 +6,18 @@
 #include "codec_inventory.h"
 #include "ffmpeg_codec_backend.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -20,10 +25,12 @@ constexpr const char* usageText =
     "usage: kinotell-codec-cache FILE\n"
     "\n"
     "Writes to FILE what FFmpeg's libraries decode, with the identity of the\n"
-    "libraries and of the codec module beside this program, through a temporary\n"
-    "file beside FILE renamed over it. kinotell and kinotell-report answer from\n"
-    "it in the place of loading FFmpeg while those files are the same. Run by\n"
-    "the package's maintainer scripts.\n";
+    "codec module beside this program and of every library loaded with it, and\n"
+    "the checksum of the loader's cache, through a temporary file beside FILE\n"
+    "renamed over it. kinotell and kinotell-report answer from it in the place\n"
+    "of loading FFmpeg while those are the same. Runs itself again without\n"
+    "LD_LIBRARY_PATH, LD_PRELOAD and the other variables that change which\n"
+    "libraries the loader picks. Run by the package's maintainer scripts.\n";
 
 int Fail(const std::string& what, int error)
 {
@@ -31,10 +38,51 @@ int Fail(const std::string& what, int error)
     return 1;
 }
 
+// The libraries were loaded before main: when the environment could have
+// made the loader pick others than a program started without it, this runs
+// again without those variables, so that the copy names the libraries every
+// program would load.
+void RunWithoutLoaderVariables(char* argv[])
+{
+    std::vector<char*> kept;
+    bool changed = false;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry = *variable;
+        if (ChangesLoaderChoice(entry.substr(0, entry.find('=')))) {
+            changed = true;
+            continue;
+        }
+        kept.push_back(*variable);
+    }
+    if (!changed)
+        return;
+    kept.push_back(nullptr);
+    execve("/proc/self/exe", argv, kept.data());
+    std::fprintf(stderr, "kinotell-codec-cache: cannot run again without the loader's variables: %s\n",
+                 std::strerror(errno));
+    std::exit(1);
+}
+
+// Every file loaded into this process (the program itself, whose name is
+// empty, and the kernel's vDSO, which is no file, aside), as the loader found it.
+std::vector<std::string> LoadedFiles()
+{
+    std::vector<std::string> files;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &files);
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    RunWithoutLoaderVariables(argv);
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usageText, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -53,10 +101,24 @@ int main(int argc, char* argv[])
         return Fail("/proc/self/exe", errno);
     const std::string self(program, static_cast<std::size_t>(length));
     const std::string modulePath = self.substr(0, self.rfind('/')) + "/libkinotell_ffmpeg.so";
-    const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
-    if (!module)
-        return Fail(modulePath, errno);
-    inventory.madeFrom.push_back(*module);
+    // The module loads what it needs beside what this program has loaded:
+    // the copy names them all, libavutil and every library behind FFmpeg's.
+    if (!dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        const char* why = dlerror();
+        std::fprintf(stderr, "kinotell-codec-cache: %s\n", why ? why : modulePath.c_str());
+        return 1;
+    }
+    for (const std::string& file : LoadedFiles()) {
+        const std::optional<LibraryIdentity> id = IdentityOf(file);
+        if (!id)
+            return Fail(file, errno);
+        inventory.madeFrom.push_back(*id);
+    }
+    const LoaderFiles loader;
+    const std::optional<std::uint64_t> loaderCache = LoaderCacheChecksum(loader.cache);
+    if (!loaderCache)
+        return Fail(loader.cache, errno);
+    inventory.loaderCache = *loaderCache;
     const std::optional<std::string> bytes = SerializeInventory(inventory);
     if (!bytes || inventory.madeFrom.size() < 3) {
         std::fputs("kinotell-codec-cache: FFmpeg's decoders cannot be written down\n", stderr);

@@ -85,13 +85,6 @@ CodecInventory FfmpegCodecInventory()
     } else {
         inv.driverFile = "libavcodec.so." + std::to_string(v >> 16);
     }
-    // The libraries that hold the decoders and the tables, as the loader found them.
-    for (const void* symbol : {static_cast<const void*>(any), static_cast<const void*>(avformat_get_riff_video_tags())}) {
-        if (symbol && dladdr(symbol, &info) != 0 && info.dli_fname && *info.dli_fname)
-            if (std::optional<LibraryIdentity> id = IdentityOf(info.dli_fname))
-                inv.madeFrom.push_back(std::move(*id));
-    }
-
     // avcodec_find_decoder_by_name takes the first decoder of a name.
     std::unordered_set<std::string_view> named;
     iterator = nullptr;

@@ -6,17 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <unordered_set>
 
 namespace {
 
 // Each line is a kind and its fields, separated by tabs:
-//   kinotell-codec-inventory 1
-//   file    PATH DEVICE INODE SIZE MODIFIED_NS     (one or more)
+//   kinotell-codec-inventory 2
+//   file    PATH DEVICE INODE SIZE MODIFIED_NS CHANGED_NS   (one or more)
+//   loader  CHECKSUM                               (of the loader's cache)
 //   driver  FILE DIRECTORY VERSION VERSION_TEXT FFMPEG_VERSION LICENSE
 //   decoder NAME LONG_NAME v|o                     (v: a video decoder)
 //   video   CODE DECODER                           (DECODER empty: none)
@@ -24,8 +27,11 @@ namespace {
 //   end     CHECKSUM
 // in that order; CHECKSUM is the FNV-1a hash of every byte before "end",
 // in 16 hexadecimal digits, and the line after it ends the bytes.
-constexpr std::string_view header = "kinotell-codec-inventory 1\n";
+// Version 1 had no change times and no loader line: such copies are refused.
+constexpr std::string_view header = "kinotell-codec-inventory 2\n";
 constexpr std::size_t maxCacheBytes = 4 << 20;
+// ld.so.cache lists every library of the system: some hundred kilobytes.
+constexpr std::size_t maxLoaderCacheBytes = 64 << 20;
 
 } // namespace
 
@@ -92,7 +98,92 @@ HACMDRIVER TheDriverHandle()
     return reinterpret_cast<HACMDRIVER>(&handle);
 }
 
+// A decoder's name becomes the name of its driver file, which the codec
+// page reads in the driver directory: a name, never a path.
+bool IsFileName(std::string_view name)
+{
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos
+        && name != ".";
+}
+
+std::string Hex16(std::uint64_t value)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool Hex16Number(std::string_view text, std::uint64_t& value)
+{
+    return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos
+        && std::from_chars(text.data(), text.data() + 16, value, 16).ec == std::errc();
+}
+
+enum class Read { Bytes, Missing, Failed };
+
+// The bytes of a regular file of at most maxBytes. Opened without waiting,
+// so that a FIFO put there answers at once; anything but a regular file,
+// or a larger one, fails.
+Read ReadRegularFile(const std::string& path, int flags, std::size_t maxBytes, std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
+    if (fd < 0)
+        return errno == ENOENT ? Read::Missing : Read::Failed;
+    struct stat st{};
+    Read result = Read::Failed;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
+        // Read to the end, as the size may have changed since.
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+                break;
+            if (n == 0) {
+                result = Read::Bytes;
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return result;
+}
+
+bool SameFile(const LibraryIdentity& a, const LibraryIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs
+        && a.changedNs == b.changedNs;
+}
+
+// Whether the loader would add libraries to every program from a preload list.
+bool PreloadListed(const std::string& path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return errno != ENOENT;
+    return !S_ISREG(st.st_mode) || st.st_size > 0;
+}
+
 } // namespace
+
+bool ChangesLoaderChoice(std::string_view name)
+{
+    // The variables ld.so reads to search elsewhere, add libraries, or
+    // pick another hardware capability's subdirectory.
+    for (const std::string_view variable :
+         {"LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "LD_ASSUME_KERNEL", "LD_HWCAP_MASK", "GLIBC_TUNABLES"})
+        if (name == variable)
+            return true;
+    return false;
+}
+
+std::optional<std::uint64_t> LoaderCacheChecksum(const std::string& path)
+{
+    std::string bytes;
+    if (ReadRegularFile(path, 0, maxLoaderCacheBytes, bytes) == Read::Failed)
+        return std::nullopt;
+    return InventoryChecksum(bytes);
+}
 
 std::optional<LibraryIdentity> IdentityOf(const std::string& path)
 {
@@ -105,6 +196,7 @@ std::optional<LibraryIdentity> IdentityOf(const std::string& path)
     id.inode = st.st_ino;
     id.size = static_cast<std::uint64_t>(st.st_size);
     id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     return id;
 }
 
@@ -125,7 +217,8 @@ std::optional<std::string> SerializeInventory(const CodecInventory& inv)
     };
     for (const LibraryIdentity& f : inv.madeFrom)
         line({"file", f.path, std::to_string(f.device), std::to_string(f.inode), std::to_string(f.size),
-              std::to_string(f.modifiedNs)});
+              std::to_string(f.modifiedNs), std::to_string(f.changedNs)});
+    line({"loader", Hex16(inv.loaderCache)});
     line({"driver", inv.driverFile, inv.directory, std::to_string(inv.version), inv.versionText, inv.ffmpegVersion,
           inv.license});
     for (const CodecInventory::Decoder& d : inv.decoders)
@@ -136,9 +229,7 @@ std::optional<std::string> SerializeInventory(const CodecInventory& inv)
         line({"audio", std::to_string(a.tag), a.decoder});
     if (!carriable)
         return std::nullopt;
-    char end[32];
-    std::snprintf(end, sizeof end, "end\t%016llx\n", static_cast<unsigned long long>(InventoryChecksum(out)));
-    return out + end;
+    return out + "end\t" + Hex16(InventoryChecksum(out)) + "\n";
 }
 
 std::optional<CodecInventory> ParseInventory(std::string_view bytes)
@@ -151,15 +242,14 @@ std::optional<CodecInventory> ParseInventory(std::string_view bytes)
     const std::string_view body = bytes.substr(0, endAt + 1);
     const std::string_view endLine = bytes.substr(endAt + 5);
     std::uint64_t checksum = 0;
-    if (endLine.size() != 17 || endLine.back() != '\n'
-        || endLine.substr(0, 16).find_first_not_of("0123456789abcdef") != std::string_view::npos
-        || !Number(endLine.substr(0, 16), checksum, 16) || checksum != InventoryChecksum(body))
+    if (endLine.size() != 17 || endLine.back() != '\n' || !Hex16Number(endLine.substr(0, 16), checksum)
+        || checksum != InventoryChecksum(body))
         return std::nullopt;
 
     // The checksum shows the bytes are as written; what follows checks they
     // were written by this format all the same.
     CodecInventory inv;
-    enum class Part { Files, Driver, Decoders, Video, Audio } part = Part::Files;
+    enum class Part { Files, Loader, Driver, Decoders, Video, Audio } part = Part::Files;
     std::unordered_map<std::string_view, bool> decoderNames; // name, seen
     std::string_view rest = body.substr(header.size());
     while (!rest.empty()) {
@@ -167,25 +257,29 @@ std::optional<CodecInventory> ParseInventory(std::string_view bytes)
         const std::vector<std::string_view> f = Fields(rest.substr(0, newline));
         rest.remove_prefix(newline + 1);
         const std::string_view kind = f[0];
-        if (kind == "file" && f.size() == 6 && part == Part::Files) {
+        if (kind == "file" && f.size() == 7 && part == Part::Files) {
             LibraryIdentity id;
             id.path = f[1];
             if (id.path.empty() || !Number(f[2], id.device) || !Number(f[3], id.inode) || !Number(f[4], id.size)
-                || !Number(f[5], id.modifiedNs))
+                || !Number(f[5], id.modifiedNs) || !Number(f[6], id.changedNs))
                 return std::nullopt;
             inv.madeFrom.push_back(std::move(id));
-        } else if (kind == "driver" && f.size() == 7 && part == Part::Files && !inv.madeFrom.empty()) {
+        } else if (kind == "loader" && f.size() == 2 && part == Part::Files && !inv.madeFrom.empty()) {
+            part = Part::Loader;
+            if (!Hex16Number(f[1], inv.loaderCache))
+                return std::nullopt;
+        } else if (kind == "driver" && f.size() == 7 && part == Part::Loader) {
             part = Part::Driver;
             inv.driverFile = f[1];
             inv.directory = f[2];
-            if (!Number(f[3], inv.version))
+            if (!IsFileName(inv.driverFile) || !Number(f[3], inv.version))
                 return std::nullopt;
             inv.versionText = f[4];
             inv.ffmpegVersion = f[5];
             inv.license = f[6];
         } else if (kind == "decoder" && f.size() == 4 && (part == Part::Driver || part == Part::Decoders)) {
             part = Part::Decoders;
-            if (f[1].empty() || (f[3] != "v" && f[3] != "o") || !decoderNames.emplace(f[1], true).second)
+            if (!IsFileName(f[1]) || (f[3] != "v" && f[3] != "o") || !decoderNames.emplace(f[1], true).second)
                 return std::nullopt;
             inv.decoders.push_back({std::string(f[1]), std::string(f[2]), f[3] == "v"});
         } else if (kind == "video" && f.size() == 3 && part >= Part::Driver && part <= Part::Video) {
@@ -207,7 +301,7 @@ std::optional<CodecInventory> ParseInventory(std::string_view bytes)
             return std::nullopt;
         }
     }
-    if (part == Part::Files)
+    if (part < Part::Driver)
         return std::nullopt;
     return inv;
 }
@@ -217,31 +311,23 @@ std::string CodecInventoryCachePath()
     return KINOTELL_CODEC_CACHE;
 }
 
-std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePath, const std::string& modulePath)
+std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePath, const std::string& modulePath,
+                                                      const LoaderFiles& loader)
 {
-    for (const char* variable : {"LD_LIBRARY_PATH", "LD_PRELOAD"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry = *variable;
+        const auto equals = entry.find('=');
+        if (equals != std::string_view::npos && equals + 1 < entry.size()
+            && ChangesLoaderChoice(entry.substr(0, equals)))
             return std::nullopt;
     }
-    const int fd = open(cachePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (PreloadListed(loader.preload))
         return std::nullopt;
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxCacheBytes) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
+    if (ReadRegularFile(cachePath, O_NOFOLLOW, maxCacheBytes, bytes) != Read::Bytes)
+        return std::nullopt;
     std::optional<CodecInventory> inv = ParseInventory(bytes);
-    if (!inv)
+    if (!inv || LoaderCacheChecksum(loader.cache) != inv->loaderCache)
         return std::nullopt;
     // The module is known by its identity whatever path names it.
     const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
@@ -249,9 +335,7 @@ std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePa
     for (const LibraryIdentity& made : inv->madeFrom) {
         if (IdentityOf(made.path) != made)
             return std::nullopt;
-        madeFromModule = madeFromModule
-            || (module && made.device == module->device && made.inode == module->inode && made.size == module->size
-                && made.modifiedNs == module->modifiedNs);
+        madeFromModule = madeFromModule || (module && SameFile(made, *module));
     }
     if (!madeFromModule)
         return std::nullopt;
@@ -263,13 +347,9 @@ InventoryCodecBackend::InventoryCodecBackend(std::shared_ptr<const CodecInventor
 {
     for (const CodecInventory::Decoder& d : inventory_->decoders)
         byName_.emplace(d.name, &d);
+    std::unordered_set<FOURCC> listed;
     for (const CodecInventory::VideoTag& row : inventory_->videoTags) {
-        if (!IsPrintableCode(row.code) || row.decoder.empty())
-            continue;
-        bool listed = false;
-        for (const Listed& l : listed_)
-            listed = listed || l.code == row.code;
-        if (!listed)
+        if (IsPrintableCode(row.code) && !row.decoder.empty() && listed.insert(row.code).second)
             listed_.push_back({row.code, DecoderNamed(row.decoder)});
     }
 }

@@ -5,8 +5,9 @@
 // (written when the package is installed and again whenever libavcodec or
 // libavformat is upgraded), so that a program whose libraries are still the
 // ones the copy was made from answers without loading them. The copy carries
-// the identity of each file it was made from; it is used only while every
-// one matches.
+// the identity of each file it was made from (every library the codec module
+// loads) and the state of the dynamic loader's cache, which decides where the
+// loader finds each library; it is used only while every one matches.
 
 #include "codec_backend.h"
 
@@ -25,12 +26,29 @@ struct LibraryIdentity {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0; // modification time, nanoseconds since the epoch
+    std::int64_t changedNs = 0;  // change time: a file rewritten in place with its old time put back
     bool operator==(const LibraryIdentity&) const = default;
 };
 
 // The identity of the file at path as it is now; nothing when it cannot be
 // looked at. Links are followed, as the dynamic loader follows them.
 std::optional<LibraryIdentity> IdentityOf(const std::string& path);
+
+// The files whose state decides which libraries the dynamic loader picks
+// besides the environment: its cache of where each soname lies (written
+// anew by ldconfig) and the list of libraries it loads into every program.
+struct LoaderFiles {
+    std::string cache = "/etc/ld.so.cache";
+    std::string preload = "/etc/ld.so.preload";
+};
+
+// The checksum of the loader's cache as it is now (that of no bytes when
+// there is none); nothing when it cannot be read.
+std::optional<std::uint64_t> LoaderCacheChecksum(const std::string& path);
+
+// Whether an environment variable of that name can make the dynamic loader
+// pick other libraries or add some (LD_LIBRARY_PATH, LD_PRELOAD, ...).
+bool ChangesLoaderChoice(std::string_view name);
 
 struct CodecInventory {
     struct Decoder {
@@ -50,7 +68,8 @@ struct CodecInventory {
         bool operator==(const AudioTag&) const = default;
     };
 
-    std::vector<LibraryIdentity> madeFrom;  // the libraries and the codec module
+    std::vector<LibraryIdentity> madeFrom;  // the codec module and every library loaded with it
+    std::uint64_t loaderCache = 0;       // LoaderCacheChecksum when it was made
     std::vector<VideoTag> videoTags;     // libavformat's AVI table, in its order
     std::vector<AudioTag> audioTags;     // the WAVE tags with a decoder, each once, ascending
     std::vector<Decoder> decoders;       // the first decoder of each name, in FFmpeg's order
@@ -77,10 +96,14 @@ std::uint64_t InventoryChecksum(std::string_view bytes);
 std::string CodecInventoryCachePath();
 
 // The package's copy at cachePath when it was made with the module at
-// modulePath (the same file, by whatever path) and every file it was made from is still the one it was, and no
-// LD_LIBRARY_PATH or LD_PRELOAD could make the loader pick other libraries;
-// nothing otherwise (then the libraries are loaded as without a copy).
-std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePath, const std::string& modulePath);
+// modulePath (the same file, by whatever path), every file it was made from
+// is still the one it was, the loader's cache is as it was, and neither the
+// environment (ChangesLoaderChoice) nor a preload list could make the loader
+// pick other libraries; nothing otherwise (then the libraries are loaded as
+// without a copy). Only a regular file is read, and no more than a copy can
+// hold: a FIFO or a device there gives nothing, at once.
+std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePath, const std::string& modulePath,
+                                                      const LoaderFiles& loader = {});
 
 // The codec managers answered from an inventory, as FFmpeg's libraries
 // answer them (ffmpeg_codec_backend.h says how): the one answering code, for
@@ -112,7 +135,7 @@ private:
         FOURCC code;
         const CodecInventory::Decoder* decoder;
     };
-    std::vector<Listed> listed_; // the video codes ICInfo lists by index
+    std::vector<Listed> listed_; // the video codes ICInfo lists by index, each once
     std::unordered_map<std::string_view, const CodecInventory::Decoder*> byName_;
     // The decoder for each code asked about so far (null: none): a lookup
     // walks the table twice, and a scan asks about the same few codes for

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "file_read.h"
+#include "library_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -61,6 +62,12 @@ std::string LoadedCodecBackend::LoadError() const
 
 void LoadedCodecBackend::Load()
 {
+    // A file cut short would be mapped all the same and kill the program
+    // with SIGBUS: it is a load error instead.
+    if (std::string cutShort = LibraryCutShort(modulePath_); !cutShort.empty()) {
+        loadError_ = std::move(cutShort);
+        return;
+    }
     // The loader opens each library in turn: with every descriptor taken
     // by the readers and the walk for a moment, it waits for one.
     DescriptorWait wait;

@@ -160,12 +160,13 @@ bool TForm::isVisible() const
 }
 
 // A list takes drops on its rows and its header alike.
-void TForm::acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop)
+void TForm::acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop,
+                            std::function<bool()> taking)
 {
     QWidget* widget = target.native().widget;
-    AcceptFileDrops(widget, onDrop);
+    AcceptFileDrops(widget, onDrop, taking);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
-        AcceptFileDrops(area->viewport(), onDrop);
+        AcceptFileDrops(area->viewport(), onDrop, taking);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,10 @@ bool AcceptAsCopy(QDropEvent* event)
 
 class FileDropFilter : public QObject {
 public:
-    FileDropFilter(QWidget* widget, FileDropHandler onDrop) : QObject(widget), onDrop_(std::move(onDrop)) {}
+    FileDropFilter(QWidget* widget, FileDropHandler onDrop, std::function<bool()> taking)
+        : QObject(widget), onDrop_(std::move(onDrop)), taking_(std::move(taking))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -47,12 +50,13 @@ protected:
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
-            if (!AcceptAsCopy(static_cast<QDropEvent*>(event)))
+            // Asked on every move: a selection may start or end during the drag.
+            if (!Taking() || !AcceptAsCopy(static_cast<QDropEvent*>(event)))
                 event->ignore();
             return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (!AcceptAsCopy(drop)) {
+            if (!Taking() || !AcceptAsCopy(drop)) {
                 drop->ignore();
                 return true;
             }
@@ -65,14 +69,17 @@ protected:
     }
 
 private:
+    bool Taking() const { return !taking_ || taking_(); }
+
     FileDropHandler onDrop_;
+    std::function<bool()> taking_;
 };
 
 } // namespace
 
-void AcceptFileDrops(QWidget* widget, FileDropHandler onDrop)
+void AcceptFileDrops(QWidget* widget, FileDropHandler onDrop, std::function<bool()> taking)
 {
-    auto* filter = new FileDropFilter(widget, std::move(onDrop));
+    auto* filter = new FileDropFilter(widget, std::move(onDrop), std::move(taking));
     widget->setAcceptDrops(true);
     widget->installEventFilter(filter);
 }

@@ -198,7 +198,10 @@ LRESULT CALLBACK DropProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             paths.push_back(Narrow(path.c_str()));
         }
         DragFinish(drop);
-        if (TControl::Native* native = NativeOf(window); native && native->onDrop)
+        // The shell's drop offers no refusal: one that comes while the
+        // program takes none goes to no handler.
+        if (TControl::Native* native = NativeOf(window);
+            native && native->onDrop && (!native->takingDrops || native->takingDrops()))
             native->onDrop(paths);
         return 0;
     }
@@ -431,9 +434,11 @@ bool TForm::isVisible() const
     return IsWindowVisible(native_->hwnd) != FALSE;
 }
 
-void TForm::acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop)
+void TForm::acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop,
+                            std::function<bool()> taking)
 {
     target.native().onDrop = std::move(onDrop);
+    target.native().takingDrops = std::move(taking);
     SetWindowSubclass(target.native().hwnd, win32::DropProc, 1, 0);
     DragAcceptFiles(target.native().hwnd, TRUE);
 }

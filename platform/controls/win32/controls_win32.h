@@ -21,6 +21,7 @@ struct TControl::Native {
     std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> onNotify;
     // Files dropped onto the control, when it takes drops.
     std::function<void(const std::vector<std::string>& paths)> onDrop;
+    std::function<bool()> takingDrops; // none: always
     // A form's: the control that had the focus when the form was deactivated,
     // and whether closing the form ends the message loop.
     HWND savedFocus = nullptr;

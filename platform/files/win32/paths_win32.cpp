@@ -3,6 +3,8 @@
 #include "windows_bridge.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 const char pathSeparator = '\\';
 
@@ -20,4 +22,13 @@ bool IsPathSeparator(char c)
 bool IsDirectoryPath(const char* path)
 {
     return path && (win32::PathAttributesA(path).attributes & directoryAttribute) != 0;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    return absolute.lexically_normal().string();
 }
