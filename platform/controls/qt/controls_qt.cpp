@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
 
@@ -46,15 +47,31 @@ constexpr const char* freeMsSansSerif = "/usr/share/wine/fonts/ms_sans_serif.ttf
 // "MS Sans Serif": the machine's own where it has one, else Wine's face, else
 // a face with Arial's metrics, within a few pixels of the stored sizes
 // (DejaVu Sans, the usual default, runs 15 % wider and cuts the details lines).
-QFont WindowFont()
+QStringList BitmapFaces()
 {
     const QString family = QStringLiteral("MS Sans Serif");
     static const bool loaded = QFontDatabase::hasFamily(family)
         || QFontDatabase::addApplicationFont(QString::fromUtf8(freeMsSansSerif)) >= 0;
     if (!loaded && QFont::substitutes(family).isEmpty())
         QFont::insertSubstitutions(family, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    return {family};
+}
+
+// The "MS Sans Serif" faces are bitmaps with an 11-pixel strike: on a screen
+// that scales, its glyphs would stay small and spread over scaled advances.
+// There the window takes a face with outlines, FreeSans at 11 pixels, whose
+// advances come closest to the bitmap's over the window's texts (2 % wider on
+// average, 5 % at most; Liberation Sans 4 % and 8 %, DejaVu Sans 15 %).
+QStringList OutlineFaces()
+{
+    return {QStringLiteral("FreeSans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+}
+
+QFont WindowFont()
+{
+    const bool scaled = qGuiApp && qGuiApp->devicePixelRatio() != 1.0;
     QFont font;
-    font.setFamily(family);
+    font.setFamilies(scaled ? OutlineFaces() : BitmapFaces());
     font.setPixelSize(11);
     font.setWeight(QFont::Normal);
     font.setItalic(false);

@@ -2,7 +2,9 @@
 
 #include "controls_qt.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QtMath>
 #include <QPainterPath>
 #include <QPolygonF>
 
@@ -13,9 +15,14 @@ constexpr int pictureSize = 16;
 const QColor red(0xD0, 0x10, 0x10);
 const QColor darkRed(0x80, 0x00, 0x00);
 
+// Drawn in the pictures' own 16-pixel units at the screen's device pixel
+// ratio, so that a scaled screen shows them crisp.
 QPixmap blankPicture()
 {
-    QPixmap picture(pictureSize, pictureSize);
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int side = qCeil(pictureSize * ratio);
+    QPixmap picture(side, side);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     return picture;
 }
