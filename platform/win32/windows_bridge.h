@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace win32 {
 
@@ -140,6 +141,28 @@ FileHead ReadFileHead(const char* path, void* buffer, std::size_t capacity);
 // AttachConsole(ATTACH_PARENT_PROCESS), only for a program whose standard
 // output leads nowhere: true when it now has its parent's console.
 bool AttachConsoleOfParent();
+
+// ---- Processes (kernel32) ----
+
+// A program run for what it prints on standard output: no console window,
+// standard input and error lead nowhere, killed when it runs longer than the
+// time limit or prints more than the size limit.
+enum class RunOutcome { ran, missing, notAProgram, notStarted, timedOut, tooMuchOutput };
+struct ProgramRun {
+    RunOutcome outcome;
+    std::uint32_t status; // its exit code, when it ran
+    std::uint32_t error;  // GetLastError, when it did not start
+    std::string output;
+};
+ProgramRun RunProgramForOutput(const std::string& path, unsigned timeoutMs, std::size_t maxOutput);
+
+// The folder of the running program, without a separator at its end.
+std::string RunningProgramDirectory();
+// GetSystemWow64DirectoryW, when this Windows has that folder (it runs
+// 32-bit programs); empty otherwise.
+std::string SystemWow64Directory();
+// A crash ends the process at once, with no box that waits for a user.
+void EndCrashesQuietly();
 
 // ---- Text comparison (kernel32) ----
 
