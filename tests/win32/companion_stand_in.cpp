@@ -6,6 +6,7 @@
 //   huge.exe     more than any inventory holds
 //   counted.exe  a whole, empty inventory, and one line per start in counted.starts beside it
 
+#include "standard_output.h"
 #include "windows_bridge.h"
 
 #include <chrono>
@@ -29,6 +30,7 @@ void Print(const std::string& text)
 int main(int, char** argv)
 {
     win32::EndCrashesQuietly();
+    SetBinaryStandardOutput();
     std::string path = argv[0];
     const std::string name = path.substr(path.find_last_of("\\/") + 1);
     const std::string stem = name.substr(0, name.find('.'));

@@ -11,6 +11,7 @@
 #include "driver_version_info.h"
 #include "file_attributes.h"
 #include "riff_builder.h"
+#include "stream_analysis.h"
 #include "vfw.h"
 #include "win32_codec_backend.h"
 
@@ -107,7 +108,15 @@ std::vector<std::string> VideoCodes()
     return codes;
 }
 
-std::string Run(const std::string& command)
+// A machine whose kernel runs no 32-bit programs (Wine's 32-bit loader
+// cannot start) has the 32-bit half installed but cannot use it: the tests
+// that need the real companion say so and stop.
+bool CompanionCannotStart(const CodecBackend& companion)
+{
+    return companion.LoadError().find("could not be started") != std::string::npos;
+}
+
+std::string Output(const std::string& command)
 {
     std::FILE* pipe = _popen(command.c_str(), "rb");
     if (!pipe)
@@ -131,6 +140,8 @@ TEST(Companion, isFoundBesideTheProgramAndThisWindowsRuns32BitPrograms)
 TEST(Companion, eachViewListsItsOwnDriversAndWinesInBoth)
 {
     const std::unique_ptr<CodecBackend> companion = MakeCompanionCodecBackend(CompanionPath());
+    if (CompanionCannotStart(*companion))
+        GTEST_SKIP() << companion->LoadError();
     {
         ScopedCodecBackend use(*companion);
         ASSERT_EQ(companion->LoadError(), "");
@@ -164,7 +175,7 @@ TEST(Companion, eachViewListsItsOwnDriversAndWinesInBoth)
               "Kinotell test compressor driver, 64-bit");
     // This process's audio drivers were read before the test drivers were
     // installed: a new 64-bit process tells.
-    const std::string audio = Run("..\\report\\kinotell-report.exe --audio-codecs --format csv");
+    const std::string audio = Output("..\\report\\kinotell-report.exe --audio-codecs --format csv");
     EXPECT_NE(audio.find("0x4B64,"), std::string::npos) << audio;
     EXPECT_EQ(audio.find("0x4B32,"), std::string::npos) << audio;
 }
@@ -187,6 +198,8 @@ TEST(Companion, answersAFileAsThe32BitManagersWould)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(avi.data()), static_cast<std::streamsize>(avi.size()));
 
     const std::unique_ptr<CodecBackend> companion = MakeCompanionCodecBackend(CompanionPath());
+    if (CompanionCannotStart(*companion))
+        GTEST_SKIP() << companion->LoadError();
     ScopedCodecBackend use(*companion);
     AviInfo info{};
     currentInfo = &info;
@@ -248,8 +261,9 @@ TEST(Companion, eachFailureSaysWhyAndAnswersNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + c.name;
-        if (c.name != "missing.exe" && c.name != "text.exe")
+        if (c.name != "missing.exe" && c.name != "text.exe") {
             ASSERT_TRUE(CopyFileForTest(TestsFolder() + "\\companion_stand_in.exe", path));
+        }
         const std::unique_ptr<CodecBackend> companion = MakeCompanionCodecBackend(path, 1000);
         ScopedCodecBackend use(*companion);
         ICINFO info{};
@@ -260,6 +274,10 @@ TEST(Companion, eachFailureSaysWhyAndAnswersNothing)
         tag.dwFormatTag = WAVE_FORMAT_PCM;
         EXPECT_NE(acmFormatTagDetailsA(nullptr, &tag, ACM_FORMATTAGDETAILSF_FORMATTAG), MMSYSERR_NOERROR);
         EXPECT_TRUE(AudioTags().empty());
+        // Wine starts its debugger on a crash whatever the error mode, which
+        // holds the program until the time limit ends it.
+        if (c.name == "crash.exe" && companion->LoadError().ends_with("did not answer within 1 s"))
+            continue;
         EXPECT_EQ(companion->LoadError(), "The 32-bit codec helper " + path + " " + c.reason);
     }
 }

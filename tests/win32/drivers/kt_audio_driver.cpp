@@ -5,12 +5,30 @@
 #include <windows.h>
 #include <mmreg.h>
 #include <msacm.h>
-#include <msacmdrv.h>
 
 #include <cstring>
 #include <cwchar>
 
 namespace {
+
+// The driver side of the audio compression manager (msacmdrv.h, which
+// mingw-w64 does not ship).
+constexpr UINT acmdmUser = DRV_USER;
+constexpr UINT acmdmBase = DRV_USER + 0x2000;
+constexpr UINT acmdmDriverDetails = acmdmBase + 10;
+constexpr UINT acmdmFormatTagDetails = acmdmBase + 25;
+constexpr UINT acmdmFormatDetails = acmdmBase + 26;
+struct AcmDriverOpenDesc { // ACMDRVOPENDESCW
+    DWORD cbStruct;
+    FOURCC fccType;
+    FOURCC fccComp;
+    DWORD dwVersion;
+    DWORD dwFlags;
+    DWORD dwError;
+    LPCWSTR pszSectionName;
+    LPCWSTR pszAliasName;
+    DWORD dnDevNode;
+};
 
 void FillFormat(WAVEFORMATEX& wf)
 {
@@ -103,7 +121,7 @@ extern "C" __declspec(dllexport) LRESULT WINAPI DriverProc(DWORD_PTR, HDRVR, UIN
     case DRV_CLOSE:
         return 1;
     case DRV_OPEN: {
-        auto* open = reinterpret_cast<ACMDRVOPENDESCW*>(param2);
+        auto* open = reinterpret_cast<AcmDriverOpenDesc*>(param2);
         if (!open)
             return 1;
         if (open->fccType != ACMDRIVERDETAILS_FCCTYPE_AUDIOCODEC)
@@ -111,13 +129,13 @@ extern "C" __declspec(dllexport) LRESULT WINAPI DriverProc(DWORD_PTR, HDRVR, UIN
         open->dwError = MMSYSERR_NOERROR;
         return 1;
     }
-    case ACMDM_DRIVER_DETAILS:
+    case acmdmDriverDetails:
         return DriverDetails(reinterpret_cast<ACMDRIVERDETAILSW*>(param1));
-    case ACMDM_FORMATTAG_DETAILS:
+    case acmdmFormatTagDetails:
         return FormatTagDetails(reinterpret_cast<ACMFORMATTAGDETAILSW*>(param1), static_cast<DWORD>(param2));
-    case ACMDM_FORMAT_DETAILS:
+    case acmdmFormatDetails:
         return FormatDetails(reinterpret_cast<ACMFORMATDETAILSW*>(param1), static_cast<DWORD>(param2));
     default:
-        return message >= ACMDM_USER ? MMSYSERR_NOTSUPPORTED : DefDriverProc(0, nullptr, message, param1, param2);
+        return message >= acmdmUser ? MMSYSERR_NOTSUPPORTED : DefDriverProc(0, nullptr, message, param1, param2);
     }
 }
