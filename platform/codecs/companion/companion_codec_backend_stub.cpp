@@ -1,11 +1,9 @@
 // A stand-in for the 32-bit programs' codec managers until the companion is
-// built: a view that cannot answer.
+// built: a view that cannot answer. Until then the system is taken to run
+// no 32-bit programs, so that the programs have the one view of 64-bit
+// programs, as before; MakeWindowsCodecViews shows the second view.
 
 #include "companion_codec_backend.h"
-
-#include "paths.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -27,8 +25,7 @@ public:
 
 bool SystemRuns32BitPrograms()
 {
-    const char* root = std::getenv("SystemRoot");
-    return root && IsDirectoryPath((WithTrailingSeparator(root) + "SysWOW64").c_str());
+    return false;
 }
 
 std::string CompanionPath()
