@@ -2,6 +2,7 @@
 
 #include "add_avi_file.h"
 #include "busy_window.h"
+#include "codec_backend.h"
 #include "codec_answer_cache.h"
 #include "collation.h"
 #include "directory_scan.h"
@@ -100,6 +101,8 @@ public:
     {
         busy_.emplace(window);
         busy = &*busy_;
+        // A view made for each run (a companion program) is made afresh.
+        BeginCodecSession();
         answers_.emplace();
     }
     ~Selection() { busy = nullptr; }

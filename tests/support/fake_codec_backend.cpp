@@ -283,3 +283,15 @@ bool FakeCodecBackend::DriverFileFound(std::string_view driverFile) const
 {
     return std::find(missingDriverFiles.begin(), missingDriverFiles.end(), driverFile) == missingDriverFiles.end();
 }
+
+FakeCodecViews::FakeCodecViews()
+    : FakeCodecViews(std::make_unique<FakeCodecBackend>(), std::make_unique<FakeCodecBackend>())
+{
+}
+
+FakeCodecViews::FakeCodecViews(std::unique_ptr<FakeCodecBackend> first, std::unique_ptr<FakeCodecBackend> second)
+    : view64(*first), view32(*second)
+{
+    views.AddView({"64-bit", "64-bit programs"}, std::move(first));
+    views.AddView({"32-bit", "32-bit programs"}, std::move(second));
+}

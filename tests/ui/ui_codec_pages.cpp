@@ -272,6 +272,51 @@ private slots:
     }
 
     // FFmpeg's libraries stand for the installed codecs on this host.
+    // On a system of two codec views each page lists the rows of both, a
+    // narrow column after the id naming the programs whose view lists the
+    // row; a view that cannot be asked is told once and lists nothing.
+    void pagesOfTwoViewsNameTheProgramsOfEachRow()
+    {
+        form.reset();
+        FakeCodecViews views;
+        views.view64.systemDirectory = views.view32.systemDirectory = dir->path().string();
+        views.view64.compressors = {{mmioFOURCC('c', 'v', 'i', 'd'), "iccvid.dll"}};
+        views.view32.compressors = {{mmioFOURCC('D', 'I', 'V', '3'), "divx.dll"},
+                                    {mmioFOURCC('c', 'v', 'i', 'd'), "iccvid.dll"}};
+        views.view64.drivers = {Driver("MS-PCM", 0x0A000000, {{0x0001, "PCM"}})};
+        views.view32.drivers = {Driver("MS-PCM", 0x0A000000, {{0x0001, "PCM"}}),
+                                Driver("Fraunhofer", 0x05000000, {{0x0055, "MPEG Layer-3"}})};
+        SetCodecBackend(&views.views);
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        QCOMPARE(form->LVvc->columnCount(), 5);
+        QCOMPARE(form->LVvc->columnWidth(1), 50);
+        QCOMPARE(form->LVac->columnCount(), 5);
+
+        Show(form->PageVideo);
+        QCOMPARE(ToQt(Rows(form->LVvc)), ToQt({
+                                             "cvid | both | Radius Cinepak |  | No Version Info available (iccvid.dll)",
+                                             "DIV3 | 32-bit | DivX ;-) MPEG-4 (Low-Motion) |  | No Version Info "
+                                             "available (divx.dll)",
+                                         }));
+        Show(form->PageAudio);
+        QCOMPARE(ToQt(Rows(form->LVac)), ToQt({
+                                             "0x0001 | both | PCM | 10.0 .0 | MS-PCM",
+                                             "0x0055 | 32-bit | MPEG Layer-3 | 5.0 .0 | Fraunhofer",
+                                         }));
+
+        views.view32 = FakeCodecBackend();
+        views.view32.loadError = "the companion crashed";
+        Revisit(form->PageVideo);
+        Revisit(form->PageAudio);
+        QCOMPARE(ToQt(Rows(form->LVac)), ToQt({"0x0001 | 64-bit | PCM | 10.0 .0 | MS-PCM"}));
+        QCOMPARE(ToQt(boxes), ToQt({"The codecs of 32-bit programs cannot be asked, so what they have installed is "
+                                    "unknown:\nthe companion crashed"}));
+        boxes.clear();
+        form.reset();
+        SetCodecBackend(fake.get());
+    }
+
     void ffmpegPagesListWhatThisMachineDecodes()
     {
         FfmpegCodecBackend ffmpeg;
