@@ -54,8 +54,11 @@ public:
         using win32test::InstalledDriver;
         using win32test::ProgramBits;
         const std::string tests = TestsFolder() + "\\";
-        drivers_.push_back(std::make_unique<InstalledDriver>(ProgramBits::bits32, "vidc.KT32", tests + "kt32.dll"));
-        drivers_.push_back(std::make_unique<InstalledDriver>(ProgramBits::bits32, "msacm.kt32", tests + "kt32acm.dll"));
+        if (SystemRuns32BitPrograms()) {
+            drivers_.push_back(std::make_unique<InstalledDriver>(ProgramBits::bits32, "vidc.KT32", tests + "kt32.dll"));
+            drivers_.push_back(
+                std::make_unique<InstalledDriver>(ProgramBits::bits32, "msacm.kt32", tests + "kt32acm.dll"));
+        }
         drivers_.push_back(std::make_unique<InstalledDriver>(ProgramBits::bits64, "vidc.KT64", tests + "kt64.dll"));
         drivers_.push_back(std::make_unique<InstalledDriver>(ProgramBits::bits64, "msacm.kt64", tests + "kt64acm.dll"));
         for (const auto& driver : drivers_)
@@ -108,12 +111,18 @@ std::vector<std::string> VideoCodes()
     return codes;
 }
 
-// A machine whose kernel runs no 32-bit programs (Wine's 32-bit loader
-// cannot start) has the 32-bit half installed but cannot use it: the tests
-// that need the real companion say so and stop.
-bool CompanionCannotStart(const CodecBackend& companion)
+// Why the real companion cannot answer here, if it cannot: a prefix that
+// runs no 32-bit programs (made so where the kernel runs none), or a kernel
+// that runs none (Wine's 32-bit loader cannot start). The tests that need it
+// then say so and stop; test_win32_companion_views proves the views with a
+// 64-bit stand-in.
+std::string NoRealCompanion(const CodecBackend& companion)
 {
-    return companion.LoadError().find("could not be started") != std::string::npos;
+    if (!SystemRuns32BitPrograms())
+        return "this Windows runs no 32-bit programs";
+    if (companion.LoadError().find("could not be started") != std::string::npos)
+        return companion.LoadError();
+    return {};
 }
 
 std::string Output(const std::string& command)
@@ -129,9 +138,9 @@ std::string Output(const std::string& command)
     return out;
 }
 
-TEST(Companion, isFoundBesideTheProgramAndThisWindowsRuns32BitPrograms)
+TEST(Companion, isFoundBesideTheProgramAndThisWindowsRuns32BitProgramsWhereItHasSysWOW64)
 {
-    EXPECT_TRUE(SystemRuns32BitPrograms());
+    EXPECT_EQ(SystemRuns32BitPrograms(), std::filesystem::is_directory("C:\\windows\\syswow64"));
     EXPECT_EQ(CompanionPath(), TestsFolder() + "\\kinotell-codecs32.exe");
 }
 
@@ -140,8 +149,8 @@ TEST(Companion, isFoundBesideTheProgramAndThisWindowsRuns32BitPrograms)
 TEST(Companion, eachViewListsItsOwnDriversAndWinesInBoth)
 {
     const std::unique_ptr<CodecBackend> companion = MakeCompanionCodecBackend(CompanionPath());
-    if (CompanionCannotStart(*companion))
-        GTEST_SKIP() << companion->LoadError();
+    if (const std::string why = NoRealCompanion(*companion); !why.empty())
+        GTEST_SKIP() << why;
     {
         ScopedCodecBackend use(*companion);
         ASSERT_EQ(companion->LoadError(), "");
@@ -198,8 +207,8 @@ TEST(Companion, answersAFileAsThe32BitManagersWould)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(avi.data()), static_cast<std::streamsize>(avi.size()));
 
     const std::unique_ptr<CodecBackend> companion = MakeCompanionCodecBackend(CompanionPath());
-    if (CompanionCannotStart(*companion))
-        GTEST_SKIP() << companion->LoadError();
+    if (const std::string why = NoRealCompanion(*companion); !why.empty())
+        GTEST_SKIP() << why;
     ScopedCodecBackend use(*companion);
     AviInfo info{};
     currentInfo = &info;
