@@ -283,10 +283,6 @@ TEST(Companion, eachFailureSaysWhyAndAnswersNothing)
         tag.dwFormatTag = WAVE_FORMAT_PCM;
         EXPECT_NE(acmFormatTagDetailsA(nullptr, &tag, ACM_FORMATTAGDETAILSF_FORMATTAG), MMSYSERR_NOERROR);
         EXPECT_TRUE(AudioTags().empty());
-        // Wine starts its debugger on a crash whatever the error mode, which
-        // holds the program until the time limit ends it.
-        if (c.name == "crash.exe" && companion->LoadError().ends_with("did not answer within 1 s"))
-            continue;
         EXPECT_EQ(companion->LoadError(), "The 32-bit codec helper " + path + " " + c.reason);
     }
 }

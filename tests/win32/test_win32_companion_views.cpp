@@ -268,12 +268,10 @@ TEST(ViewsWithFailingCompanion, eachFailureIsSaidOnceAndItsAnswersReadUnknown)
         const std::string said = "kinotell-report: cannot ask the codecs of 32-bit programs, what they have installed is "
                                  "unknown: The 32-bit codec helper "
             + path + " ";
-        // Wine starts its debugger on a crash whatever the error mode, which
-        // holds the program until the time limit ends it.
-        if (c.name == "crash.exe" && json.err == said + "did not answer within 5 s\n")
-            ;
-        else
-            EXPECT_EQ(json.err, said + c.reason + "\n");
+        // Once: the run's every question of that view fails, and is not
+        // said again. (A crash under Wine needs its debugger off, as
+        // scripts/test-windows sets it.)
+        EXPECT_EQ(json.err, said + c.reason + "\n");
         const std::string kt32 = JsonLineOf(json.out, "kt32.avi");
         EXPECT_NE(kt32.find("\"installed\":\"unknown\""), std::string::npos) << kt32;
         EXPECT_NE(kt32.find("\"videoSupported\":null,\"videoViews\":[]"), std::string::npos) << kt32;
