@@ -272,8 +272,9 @@ MMRESULT FakeCodecBackend::acmDriverClose(HACMDRIVER had, DWORD fdwClose)
 
 std::optional<DriverVersionStrings> FakeCodecBackend::DriverVersion(std::string_view path) const
 {
+    // The directory and the name joined as the platform joins them.
     for (const auto& [name, strings] : driverVersions) {
-        if (path == systemDirectory + "/" + name)
+        if (path == systemDirectory + "/" + name || path == systemDirectory + "\\" + name)
             return strings;
     }
     return std::nullopt;
