@@ -85,6 +85,22 @@ private:
     MessageBoxHandler previousHandler;
 
     void Show(TTabSheet* page) { form->PC->setActivePage(page); }
+    // With KINOTELL_SCREENSHOT_DIR set, a picture of the window on each
+    // codec page there: <prefix>video-codecs.png, <prefix>audio-codecs.png.
+    void SavePictures(const QString& prefix)
+    {
+        const QString shots = qEnvironmentVariable("KINOTELL_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        form->show();
+        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
+            Show(page);
+            QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
+            QTest::qWait(200);
+            const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
+            QVERIFY(Widget(&*form)->grab().save(shots + "/" + prefix + name));
+        }
+    }
     void Revisit(TTabSheet* page)
     {
         Show(form->PageAVI);
@@ -304,16 +320,7 @@ private slots:
                                              "0x0001 | both | PCM | 10.0 .0 | MS-PCM",
                                              "0x0055 | 32-bit | MPEG Layer-3 | 5.0 .0 | Fraunhofer",
                                          }));
-        if (const QString shots = qEnvironmentVariable("KINOTELL_SCREENSHOT_DIR"); !shots.isEmpty()) {
-            form->show();
-            for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
-                Show(page);
-                QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
-                QTest::qWait(200);
-                const QString name = page == form->PageVideo ? "views-video-codecs.png" : "views-audio-codecs.png";
-                QVERIFY(Widget(&*form)->grab().save(shots + "/" + name));
-            }
-        }
+        SavePictures("views-");
 
         views.view32 = FakeCodecBackend();
         views.view32.loadError = "the companion crashed";
@@ -351,14 +358,7 @@ private slots:
         const QString shots = qEnvironmentVariable("KINOTELL_SCREENSHOT_DIR");
         if (shots.isEmpty())
             return;
-        form->show();
-        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
-            Show(page);
-            QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
-            QTest::qWait(200);
-            const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
-            QVERIFY(Widget(&*form)->grab().save(shots + "/" + name));
-        }
+        SavePictures("");
         Show(form->PageVideo);
         form->LVvc->item(2)->setSelected(true);
         QTest::qWait(200);
