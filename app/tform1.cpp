@@ -42,7 +42,7 @@ TListView* ListView(TWinControl& page, int left, int top, int width, int height,
 Columns WithPrograms(Columns columns)
 {
     if (CodecViewNames().size() > 1)
-        columns.insert(columns.begin() + 1, {"Programs", 50});
+        columns.insert(columns.begin() + 1, {"Programs", 60});
     return columns;
 }
 

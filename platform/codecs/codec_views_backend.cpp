@@ -83,6 +83,13 @@ BOOL CodecViewsBackend::ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo)
 
 CodecViewSet CodecViewsBackend::CompressorViews(FOURCC code)
 {
+    if (views_.empty())
+        return {};
+    // What is no code is the first view's question alone, as ICInfo asks it.
+    if (!IsCode(code)) {
+        const CodecViewSet first = Backend(0).CompressorViews(code);
+        return {.have = first.have & 1, .unknown = first.unknown & 1};
+    }
     if (const auto found = compressors_.find(code); found != compressors_.end())
         return found->second;
     ICINFO record{};
@@ -134,6 +141,8 @@ MMRESULT CodecViewsBackend::acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDET
 
 CodecViewSet CodecViewsBackend::FormatTagViews(DWORD tag)
 {
+    if (views_.empty())
+        return {};
     if (const auto found = formatTags_.find(tag); found != formatTags_.end())
         return found->second;
     ACMFORMATTAGDETAILSA details{};

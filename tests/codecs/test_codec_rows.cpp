@@ -194,20 +194,20 @@ TEST(Inventory, everyViewsRowsAreListedAndRowsAlikeInBothViewsAreOne)
                            {"Fraunhofer", 0x05000000, {{0x0055, "MPEG Layer-3"}}}};
     ScopedCodecBackend use(fake.views);
 
-    std::vector<std::string> video;
-    for (const CodecRow& row : ListVideoCodecs(std::strcmp))
-        video.push_back(row.id + " | " + row.programs + " | " + row.version + " | " + row.company);
-    EXPECT_EQ(video, (std::vector<std::string>{
+    const auto lines = [](const std::vector<CodecRow>& rows) {
+        std::vector<std::string> out;
+        for (const CodecRow& row : rows)
+            out.push_back(row.id + " | " + row.programs + " | " + row.version + " | " + row.company);
+        return out;
+    };
+    EXPECT_EQ(lines(ListVideoCodecs(std::strcmp)), (std::vector<std::string>{
                          "DIV3 | 32-bit |  | No Version Info available (divxc32.dll)",
                          "MSVC | 64-bit | 6.1 | No Version Info available (msvidc32.dll)",
                          "MSVC | 32-bit | 5.0 | No Version Info available (msvidc32.dll)",
                          "cvid | both |  | No Version Info available (iccvid.dll)",
                      }));
 
-    std::vector<std::string> audio;
-    for (const CodecRow& row : ListAudioCodecs(std::strcmp))
-        audio.push_back(row.id + " | " + row.programs + " | " + row.version + " | " + row.company);
-    EXPECT_EQ(audio, (std::vector<std::string>{
+    EXPECT_EQ(lines(ListAudioCodecs(std::strcmp)), (std::vector<std::string>{
                          "0x0001 | both | 10.0 .0 | MS-PCM",
                          "0x0002 | 64-bit | 10.0 .0 | MS-PCM",
                          "0x0002 | 32-bit | 5.0 .0 | MS-ADPCM",

@@ -98,6 +98,13 @@ TEST(CodecViews, aCodecIsInstalledWhenAnyViewHasItAndTheViewsThatHaveItAreKept)
     // Each view was asked once for each code and tag: the views came with the answers.
     EXPECT_EQ(Count(fake.view32, FakeCodecOp::ICInfo), std::size(cases));
     EXPECT_EQ(Count(fake.view32, FakeCodecOp::FormatTagDetails), std::size(tags));
+
+    // What is no code (an index, a file's code of zeros) is the first view's question alone.
+    ICINFO first{};
+    EXPECT_EQ(fake.views.ICInfo(ICTYPE_VIDEO, 0, &first), 1);
+    EXPECT_EQ(DriverOf(first), "iccvid.dll");
+    EXPECT_EQ(fake.views.CompressorViews(0), CodecViewSet{.have = 1});
+    EXPECT_EQ(Count(fake.view32, FakeCodecOp::ICInfo), std::size(cases));
 }
 
 TEST(CodecViews, aViewThatCannotAnswerReadsUnknownAndLeavesTheOtherAlone)

@@ -1,9 +1,9 @@
 // The pages "VFW video codecs" and "VFW audio codecs" of the main window,
 // with a scripted codec backend, and once against FFmpeg's libraries.
 //
-// With KINOTELL_SCREENSHOT_DIR set, the FFmpeg case also saves a picture of
-// the window on each codec page there (run it under xvfb-run with
-// QT_QPA_PLATFORM=xcb to see what a user sees).
+// With KINOTELL_SCREENSHOT_DIR set, the FFmpeg case and the case of two
+// codec views also save a picture of the window on each codec page there
+// (run it under xvfb-run with QT_QPA_PLATFORM=xcb to see what a user sees).
 
 #include "codec_rows.h"
 #include "collation.h"
@@ -85,6 +85,22 @@ private:
     MessageBoxHandler previousHandler;
 
     void Show(TTabSheet* page) { form->PC->setActivePage(page); }
+    // With KINOTELL_SCREENSHOT_DIR set, a picture of the window on each
+    // codec page there: <prefix>video-codecs.png, <prefix>audio-codecs.png.
+    void SavePictures(const QString& prefix)
+    {
+        const QString shots = qEnvironmentVariable("KINOTELL_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        form->show();
+        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
+            Show(page);
+            QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
+            QTest::qWait(200);
+            const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
+            QVERIFY(Widget(&*form)->grab().save(shots + "/" + prefix + name));
+        }
+    }
     void Revisit(TTabSheet* page)
     {
         Show(form->PageAVI);
@@ -290,7 +306,7 @@ private slots:
         form = std::make_unique<TForm1>();
         Form1 = form.get();
         QCOMPARE(form->LVvc->columnCount(), 5);
-        QCOMPARE(form->LVvc->columnWidth(1), 50);
+        QCOMPARE(form->LVvc->columnWidth(1), 60);
         QCOMPARE(form->LVac->columnCount(), 5);
 
         Show(form->PageVideo);
@@ -304,6 +320,7 @@ private slots:
                                              "0x0001 | both | PCM | 10.0 .0 | MS-PCM",
                                              "0x0055 | 32-bit | MPEG Layer-3 | 5.0 .0 | Fraunhofer",
                                          }));
+        SavePictures("views-");
 
         views.view32 = FakeCodecBackend();
         views.view32.loadError = "the companion crashed";
@@ -341,14 +358,7 @@ private slots:
         const QString shots = qEnvironmentVariable("KINOTELL_SCREENSHOT_DIR");
         if (shots.isEmpty())
             return;
-        form->show();
-        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
-            Show(page);
-            QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
-            QTest::qWait(200);
-            const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
-            QVERIFY(Widget(&*form)->grab().save(shots + "/" + name));
-        }
+        SavePictures("");
         Show(form->PageVideo);
         form->LVvc->item(2)->setSelected(true);
         QTest::qWait(200);
