@@ -261,7 +261,7 @@ TEST(Companion, eachFailureSaysWhyAndAnswersNothing)
         {"missing.exe", "is missing"},
         {"text.exe", "is not a program this Windows can run"},
         {"crash.exe", "ended with status 0xC0000005"},
-        {"hang.exe", "did not answer within 1 s"},
+        {"hang.exe", "did not answer within 3 s"},
         {"status3.exe", "ended with status 3"},
         {"cut.exe", "printed no whole inventory: it is cut short"},
         {"hostile.exe", "printed no whole inventory: line 3 is not a whole record"},
@@ -273,7 +273,9 @@ TEST(Companion, eachFailureSaysWhyAndAnswersNothing)
         if (c.name != "missing.exe" && c.name != "text.exe") {
             ASSERT_TRUE(CopyFileForTest(TestsFolder() + "\\companion_stand_in.exe", path));
         }
-        const std::unique_ptr<CodecBackend> companion = MakeCompanionCodecBackend(path, 1000);
+        // A shorter limit than the companion's own, but room for a program
+        // that ends at once to start on a busy machine under Wine (1 s was not).
+        const std::unique_ptr<CodecBackend> companion = MakeCompanionCodecBackend(path, 3000);
         ScopedCodecBackend use(*companion);
         ICINFO info{};
         EXPECT_EQ(ICInfo(ICTYPE_VIDEO, 0, &info), 0);
