@@ -71,6 +71,15 @@ struct AviInfo {
     // Stream 0's format, when stream 0 is a video stream; the analysis falls
     // back on it when the stream header's frame rectangle is empty.
     BitmapFrameSize videoFormatFrame;
+
+    // Where the system installs codecs once per kind of program (codec
+    // views, codec_backend.h): which views have the video compressor and
+    // the audio tag, and which could not be asked, bit i for view i. Zero
+    // on a system of one view, where the support flags say it all.
+    DWORD videoViews;
+    DWORD videoViewsUnknown;
+    DWORD audioViews;
+    DWORD audioViewsUnknown;
 };
 
 // The record being filled, or last shown. Never owns it.

@@ -104,6 +104,9 @@ void AnalyseVideo(AviInfo& info)
         else
             info.videoSupported = 0;
     }
+    const CodecViewSet views = CodecViewsOfCompressor(video.fccHandler);
+    info.videoViews = views.have;
+    info.videoViewsUnknown = views.unknown;
 
     const FrameSize size = VideoFrameSize(video.rcFrame, info.videoFormatFrame);
     info.width = size.width;
@@ -131,6 +134,9 @@ void AnalyseAudio(AviInfo& info)
         info.audioSupported = 0;
         CopyLeading(info.audioCodecName, LookupAudioFormatName(static_cast<std::int32_t>(tag)));
     }
+    const CodecViewSet views = CodecViewsOfFormatTag(tag);
+    info.audioViews = views.have;
+    info.audioViewsUnknown = views.unknown;
 
     ACMFORMATDETAILSA formatDetails{};
     formatDetails.cbStruct = sizeof formatDetails;

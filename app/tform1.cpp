@@ -1,9 +1,12 @@
 #include "tform1.h"
 
+#include "codec_backend.h"
 #include "message_box.h"
 #include "select.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,8 +24,10 @@ void RunHandler(Handler&& handler)
     }
 }
 
+using Columns = std::vector<std::pair<const char*, int>>;
+
 TListView* ListView(TWinControl& page, int left, int top, int width, int height, TSortType sort,
-                    bool columnClick, std::initializer_list<std::pair<const char*, int>> columns)
+                    bool columnClick, const Columns& columns)
 {
     auto* list = new TListView(page, left, top, width, height);
     for (const auto& [caption, columnWidth] : columns)
@@ -30,6 +35,16 @@ TListView* ListView(TWinControl& page, int left, int top, int width, int height,
     list->setSortType(sort);
     list->setColumnClick(columnClick);
     return list;
+}
+
+// A system of several codec views (64-bit Windows) lists the codecs of
+// each; a narrow column after the id names the programs whose view has the
+// row ("32-bit", "both").
+Columns WithPrograms(Columns columns)
+{
+    if (CodecViewNames().size() > 1)
+        columns.insert(columns.begin() + 1, {"Programs", 60});
+    return columns;
 }
 
 // The components that are not controls: the open dialog and the pictures.
@@ -66,11 +81,11 @@ void CreatePages(TForm1& f)
                     {{"Filename", 260}, {"Video codec", 160}, {"Audio codec", 120}});
     f.LV->setSmallImages(f.ImageList1.get());
     f.LVvc = ListView(*f.PageVideo, 8, 8, 553, 289, TSortType::stText, false,
-                      {{"Id", 40}, {"Name", 200}, {"Version", 70}, {"Company (Filename)", 230}});
+                      WithPrograms({{"Id", 40}, {"Name", 200}, {"Version", 70}, {"Company (Filename)", 230}}));
 
     f.PageAudio = new TTabSheet(*f.PC, "VFW audio codecs");
     f.LVac = ListView(*f.PageAudio, 8, 8, 529, 337, TSortType::stText, true,
-                      {{"Id", 50}, {"Name", 200}, {"Version", 70}, {"Company", 200}});
+                      WithPrograms({{"Id", 50}, {"Name", 200}, {"Version", 70}, {"Company", 200}}));
 
     f.Bevel2 = new TBevel(*f.PageVideo, 8, 304, 529, 41);
     f.vdInfo = new TLabel(*f.PageVideo, "Driver info", 16, 320, 13);

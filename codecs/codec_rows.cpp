@@ -47,6 +47,51 @@ struct AudioListing {
     std::int32_t pcmListed = 0;
 };
 
+bool SameCells(const CodecRow& a, const CodecRow& b)
+{
+    return a.id == b.id && a.name == b.name && a.version == b.version && a.company == b.company;
+}
+
+// Asks list of each view and gathers the rows; the rows of one view alone
+// when there is one.
+std::vector<CodecRow> RowsOfEveryView(std::vector<CodecRow> (*list)())
+{
+    const std::vector<CodecViewName> views = CodecViewNames();
+    std::vector<CodecRow> rows;
+    if (views.size() < 2) {
+        rows = list();
+        return rows;
+    }
+    std::vector<std::string> names;
+    for (const CodecViewName& view : views)
+        names.push_back(view.name);
+    ForEachCodecView([&](std::size_t view) {
+        const DWORD bit = DWORD{1} << view;
+        const std::size_t earlier = rows.size();
+        for (CodecRow& row : list()) {
+            const auto same = std::find_if(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(earlier),
+                                           [&](const CodecRow& r) { return !(r.views & bit) && SameCells(r, row); });
+            if (same != rows.begin() + static_cast<std::ptrdiff_t>(earlier)) {
+                same->views |= bit;
+            } else {
+                row.views = bit;
+                rows.push_back(std::move(row));
+            }
+        }
+    });
+    for (CodecRow& row : rows)
+        row.programs = ProgramsCell(row.views, names);
+    return rows;
+}
+
+std::vector<CodecRow> VideoRowsOfOneView()
+{
+    std::vector<CodecRow> rows;
+    ICINFO info{};
+    EnumerateVideoCompressors(info, [&](const std::string&) { rows.push_back(BuildVideoRow(info)); });
+    return rows;
+}
+
 BOOL ListDriverRows(HACMDRIVERID hadid, DWORD_PTR instance, DWORD /*support*/)
 {
     AudioListing& listing = *reinterpret_cast<AudioListing*>(instance);
@@ -56,7 +101,33 @@ BOOL ListDriverRows(HACMDRIVERID hadid, DWORD_PTR instance, DWORD /*support*/)
     return 1;
 }
 
+std::vector<CodecRow> AudioRowsOfOneView()
+{
+    AudioListing listing;
+    acmDriverEnum(ListDriverRows, reinterpret_cast<DWORD_PTR>(&listing), 0);
+    return std::move(listing.rows);
+}
+
 } // namespace
+
+std::string ProgramsCell(DWORD views, const std::vector<std::string>& names)
+{
+    const std::size_t count = std::min<std::size_t>(names.size(), 32);
+    std::string cell;
+    bool every = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(views & (DWORD{1} << i))) {
+            every = false;
+            continue;
+        }
+        if (!cell.empty())
+            cell += ", ";
+        cell += names[i];
+    }
+    if (every && count > 1)
+        return count == 2 ? "both" : "all";
+    return cell;
+}
 
 std::string VideoCodecId(FOURCC code)
 {
@@ -139,19 +210,26 @@ void EnumerateDriverFormatTags(HACMDRIVERID hadid, ACMDRIVERDETAILSA& driver, AC
     acmDriverClose(had, 0);
 }
 
+std::vector<CodecRow> VideoCodecRows()
+{
+    return RowsOfEveryView(VideoRowsOfOneView);
+}
+
+std::vector<CodecRow> AudioCodecRows()
+{
+    return RowsOfEveryView(AudioRowsOfOneView);
+}
+
 std::vector<CodecRow> ListVideoCodecs(CaptionCompare compare)
 {
-    std::vector<CodecRow> rows;
-    ICINFO info{};
-    EnumerateVideoCompressors(info, [&](const std::string&) { rows.push_back(BuildVideoRow(info)); });
+    std::vector<CodecRow> rows = VideoCodecRows();
     SortAsListed(rows, compare);
     return rows;
 }
 
 std::vector<CodecRow> ListAudioCodecs(CaptionCompare compare)
 {
-    AudioListing listing;
-    acmDriverEnum(ListDriverRows, reinterpret_cast<DWORD_PTR>(&listing), 0);
-    SortAsListed(listing.rows, compare);
-    return listing.rows;
+    std::vector<CodecRow> rows = AudioCodecRows();
+    SortAsListed(rows, compare);
+    return rows;
 }

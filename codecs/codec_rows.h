@@ -10,14 +10,31 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CodecRow {
+    CodecRow() = default;
+    CodecRow(std::string id_, std::string name_, std::string version_, std::string company_)
+        : id(std::move(id_)), name(std::move(name_)), version(std::move(version_)), company(std::move(company_))
+    {
+    }
+
     std::string id; // the row's caption, the "Id" column
     std::string name;
     std::string version;
     std::string company;
+    // On a system of several codec views (codec_backend.h): the views that
+    // list the row, bit i for view i, and the "Programs" cell that names
+    // them. Empty on a system of one view, whose pages have no such column.
+    DWORD views = 0;
+    std::string programs;
 };
+
+// The "Programs" cell of a row listed by views, the views named in names:
+// "both" (or "all") when every view lists it, else the names ("32-bit"),
+// separated by ", ".
+std::string ProgramsCell(DWORD views, const std::vector<std::string>& names);
 
 // Called once per row to add; the records handed to the enumeration then
 // hold the row's compressor, or its driver and tag.
@@ -57,6 +74,12 @@ void EnumerateDriverFormatTags(HACMDRIVERID hadid, ACMDRIVERDETAILSA& driver, AC
 
 // The text comparison the lists sort their captions by (lstrcmpA).
 using CaptionCompare = int (*)(const char*, const char*);
+
+// Every row of each page, in the order listed: each view's in turn, a row
+// of a later view that equals one of an earlier view (the same code or tag,
+// name, version and driver) added to that row's views instead.
+std::vector<CodecRow> VideoCodecRows();
+std::vector<CodecRow> AudioCodecRows();
 
 // Every row of each page, in the page's order: ascending by id through
 // `compare`, rows with equal ids in the order they were added.

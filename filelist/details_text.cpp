@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,11 +32,46 @@ int boundedLength(const char (&text)[N])
     return static_cast<int>(strnlen(text, N));
 }
 
+// "a", "a and b", "a, b and c".
+std::string NamesOf(DWORD views, std::span<const std::string> programs)
+{
+    std::vector<std::string_view> names;
+    for (std::size_t i = 0; i < programs.size() && i < 32; ++i)
+        if (views & (DWORD{1} << i))
+            names.push_back(programs[i]);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 } // namespace
 
 const char* SupportWord(LONG flag)
 {
     return flag != 0 ? "supported" : "unsupported";
+}
+
+std::string SupportText(LONG flag, DWORD views, DWORD viewsUnknown, std::span<const std::string> programs)
+{
+    if (programs.size() < 2 || programs.size() > 32)
+        return SupportWord(flag);
+    const DWORD all = programs.size() == 32 ? ~DWORD{0} : (DWORD{1} << programs.size()) - 1;
+    views &= all;
+    viewsUnknown &= all & ~views;
+    if (viewsUnknown == 0 && (views == 0 || views == all))
+        return SupportWord(flag);
+    if (viewsUnknown == all)
+        return SupportWord(flag);
+    if (viewsUnknown == 0)
+        return "supported by " + NamesOf(views, programs) + " only";
+    const std::string unknown = ", unknown for " + NamesOf(viewsUnknown, programs);
+    if (views == 0)
+        return SupportWord(flag) + unknown;
+    return "supported by " + NamesOf(views, programs) + unknown;
 }
 
 DurationParts SplitSeconds(LONG seconds)
@@ -43,30 +80,34 @@ DurationParts SplitSeconds(LONG seconds)
     return {s / 3600, (s / 60) % 60, s - 60 * (s / 60)};
 }
 
-std::optional<std::string> VideoDetailsLine(const AviInfo& info)
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::span<const std::string> programs)
 {
-    return VideoDetailsLine(info, std::string_view(info.videoFourCC, static_cast<std::size_t>(boundedLength(info.videoFourCC))));
+    const std::string_view fourCC(info.videoFourCC, static_cast<std::size_t>(boundedLength(info.videoFourCC)));
+    return VideoDetailsLine(info, fourCC, programs);
 }
 
-std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC)
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC,
+                                            std::span<const std::string> programs)
 {
     if (info.videoFourCC[0] == '\0')
         return std::nullopt;
     const DurationParts d = SplitSeconds(info.videoSeconds);
+    const std::string support = SupportText(info.videoSupported, info.videoViews, info.videoViewsUnknown, programs);
     return formatText("Video : format %.*s (%.*s, %s), size = %ld * %ld , %d fps, %d:%02d:%02d",
                       static_cast<int>(fourCC.size()), fourCC.data(),
-                      boundedLength(info.videoCodecName), info.videoCodecName, SupportWord(info.videoSupported),
+                      boundedLength(info.videoCodecName), info.videoCodecName, support.c_str(),
                       static_cast<long>(info.width), static_cast<long>(info.height),
                       static_cast<int>(info.framesPerSecond), d.hours, d.minutes, d.seconds);
 }
 
-std::optional<std::string> AudioDetailsLine(const AviInfo& info)
+std::optional<std::string> AudioDetailsLine(const AviInfo& info, std::span<const std::string> programs)
 {
     if (info.audioFormatTag == 0)
         return std::nullopt;
     const DurationParts d = SplitSeconds(info.audioSeconds);
+    const std::string support = SupportText(info.audioSupported, info.audioViews, info.audioViewsUnknown, programs);
     return formatText("Audio : %d stream(s), format 0x%04X (%.*s, %s), %.*s, %d:%02d:%02d",
                       static_cast<int>(info.audioStreamCount), static_cast<unsigned>(info.audioFormatTag),
-                      boundedLength(info.audioCodecName), info.audioCodecName, SupportWord(info.audioSupported),
+                      boundedLength(info.audioCodecName), info.audioCodecName, support.c_str(),
                       boundedLength(info.audioFormatText), info.audioFormatText, d.hours, d.minutes, d.seconds);
 }

@@ -6,6 +6,7 @@
 #include "avi_info.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,24 @@ struct DurationParts {
 };
 DurationParts SplitSeconds(LONG seconds);
 
-// "Video : format %s (%s, %s), size = %ld * %ld , %d fps, %d:%02d:%02d";
-// nothing when the record has no video code (videoFourCC empty).
-std::optional<std::string> VideoDetailsLine(const AviInfo& info);
+// The support word of one codec, naming the views where they differ, each
+// by the name in programs (view i at i, "32-bit programs"): "supported by
+// 32-bit programs only" when some views have it and the others do not;
+// "supported by 64-bit programs, unknown for 32-bit programs" or
+// "unsupported, unknown for 32-bit programs" when some could not be asked.
+// SupportWord(flag) when every view gives the same answer, and always with
+// fewer than two views.
+std::string SupportText(LONG flag, DWORD views, DWORD viewsUnknown, std::span<const std::string> programs);
+
+// "Video : format %s (%s, %s), size = %ld * %ld , %d fps, %d:%02d:%02d",
+// with the SupportText of the views named in programs; nothing when the
+// record has no video code (videoFourCC empty).
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::span<const std::string> programs = {});
 // The same with the code's bytes shown as fourCC says (the report escapes
 // them as in its rows).
-std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC);
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC,
+                                            std::span<const std::string> programs);
 
 // "Audio : %d stream(s), format 0x%04X (%s, %s), %s, %d:%02d:%02d";
 // nothing when audioFormatTag is 0.
-std::optional<std::string> AudioDetailsLine(const AviInfo& info);
+std::optional<std::string> AudioDetailsLine(const AviInfo& info, std::span<const std::string> programs = {});

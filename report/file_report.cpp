@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -259,12 +260,63 @@ void AppendJsonArray(JsonSink& out, const Item (&items)[N], AppendItem appendIte
     out.Put(']');
 }
 
+bool SeveralViews(const FileReport& report)
+{
+    return report.views && report.views->Several();
+}
+
+// Whether a codec's support flag says something: some view has it, or
+// every view could be asked.
+bool Known(const FileReport& report, LONG supported)
+{
+    return supported != 0 || report.viewsUnknown == 0;
+}
+
+// The names of the views in the set, in view order.
+template <typename Each>
+void ForEachViewName(const FileReport& report, DWORD views, Each each)
+{
+    const std::vector<std::string>& names = report.views->names;
+    for (std::size_t i = 0; i < names.size() && i < 32; ++i)
+        if (views & (DWORD{1} << i))
+            each(names[i]);
+}
+
+std::string ViewsField(const FileReport& report, DWORD views)
+{
+    std::string text;
+    ForEachViewName(report, views, [&](const std::string& name) {
+        if (!text.empty())
+            text += ' ';
+        text += name;
+    });
+    return text;
+}
+
+void AppendJsonViews(JsonSink& sink, const FileReport& report, DWORD views)
+{
+    sink.Put('[');
+    bool first = true;
+    ForEachViewName(report, views, [&](const std::string& name) {
+        if (!first)
+            sink.Put(',');
+        first = false;
+        AppendJsonString(sink.Out(), name);
+    });
+    sink.Put(']');
+}
+
+std::span<const std::string> ProgramsOf(const FileReport& report)
+{
+    return report.views ? std::span<const std::string>(report.views->programs) : std::span<const std::string>();
+}
+
 } // namespace
 
 const char* InstalledText(const FileReport& report)
 {
     const AviInfo& info = report.info;
-    if (report.codecsUnknown)
+    if (!Known(report, info.videoSupported) || !Known(report, info.audioSupported))
         return "unknown";
     if (info.videoSupported != 0)
         return info.audioSupported != 0 ? "both" : "video only";
@@ -301,7 +353,8 @@ void AppendTableRow(std::string& out, const FileReport& report, const TableLayou
         return;
     // The code's bytes escaped as in the row: a byte the terminal cannot
     // show reads the same in both.
-    for (const auto& line : {VideoDetailsLine(info, FourCCText(BufferText(info.videoFourCC))), AudioDetailsLine(info)}) {
+    for (const auto& line : {VideoDetailsLine(info, FourCCText(BufferText(info.videoFourCC)), ProgramsOf(report)),
+                             AudioDetailsLine(info, ProgramsOf(report))}) {
         if (line) {
             out += "    ";
             out += TerminalSafe(*line);
@@ -310,13 +363,16 @@ void AppendTableRow(std::string& out, const FileReport& report, const TableLayou
     }
 }
 
-void AppendCsvHeader(std::string& out)
+void AppendCsvHeader(std::string& out, const ReportViews* views)
 {
     out += "path,result,reason,system_reason,incomplete,installed,"
            "video_code,video_codec,video_supported,video_driver_file,width,height,frame_count,"
            "frames_per_second,video_seconds,"
            "audio_stream_count,audio_tag,audio_codec,audio_supported,audio_format,channels,"
-           "samples_per_sec,avg_bytes_per_sec,audio_units_per_second,audio_seconds\r\n";
+           "samples_per_sec,avg_bytes_per_sec,audio_units_per_second,audio_seconds";
+    if (views && views->Several())
+        out += ",video_views,audio_views";
+    out += "\r\n";
 }
 
 void AppendCsvRow(std::string& out, const FileReport& report)
@@ -338,7 +394,7 @@ void AppendCsvRow(std::string& out, const FileReport& report)
     field(InstalledText(report));
     field(BufferText(info.videoFourCC));
     field(BufferText(info.videoCodecName));
-    if (report.codecsUnknown)
+    if (!Known(report, info.videoSupported))
         out += ',';
     else
         number(info.videoSupported);
@@ -351,7 +407,7 @@ void AppendCsvRow(std::string& out, const FileReport& report)
     number(info.audioStreamCount);
     field(TagText(info.audioFormatTag));
     field(BufferText(info.audioCodecName));
-    if (report.codecsUnknown)
+    if (!Known(report, info.audioSupported))
         out += ',';
     else
         number(info.audioSupported);
@@ -361,6 +417,11 @@ void AppendCsvRow(std::string& out, const FileReport& report)
     number(info.avgBytesPerSec);
     number(info.audioUnitsPerSecond);
     AppendNumber(out, info.audioSeconds);
+    if (SeveralViews(report)) {
+        out += ',';
+        field(ViewsField(report, info.videoViews));
+        AppendCsvField(out, ViewsField(report, info.audioViews));
+    }
     out += "\r\n";
 }
 
@@ -389,10 +450,14 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     o.fourcc("videoFourCC", BufferText(info.videoFourCC));
     o.text("videoCodecName", BufferText(info.videoCodecName));
     o.text("videoDriverFile", BufferText(info.videoDriverFile));
-    if (report.codecsUnknown)
+    if (!Known(report, info.videoSupported))
         o.null("videoSupported");
     else
         o.number("videoSupported", info.videoSupported);
+    if (SeveralViews(report)) {
+        o.key("videoViews");
+        AppendJsonViews(sink, report, info.videoViews);
+    }
     o.number("width", info.width);
     o.number("height", info.height);
     o.number("frameCount", info.frameCount);
@@ -401,10 +466,14 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     o.number("audioFormatTag", info.audioFormatTag);
     o.text("audioCodecName", BufferText(info.audioCodecName));
     o.text("audioFormatText", BufferText(info.audioFormatText));
-    if (report.codecsUnknown)
+    if (!Known(report, info.audioSupported))
         o.null("audioSupported");
     else
         o.number("audioSupported", info.audioSupported);
+    if (SeveralViews(report)) {
+        o.key("audioViews");
+        AppendJsonViews(sink, report, info.audioViews);
+    }
     o.number("channels", info.channels);
     o.number("samplesPerSec", info.samplesPerSec);
     o.number("avgBytesPerSec", info.avgBytesPerSec);

@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,36 +145,49 @@ void Prepare(PreparedRow& row, StderrMessages& messages, const std::string& path
     messages.HoldIn(nullptr);
 }
 
-// Whether the codec libraries could be loaded, asked once they are needed:
-// without them no row can tell what is installed, and the run fails.
+// Which codec views could not be asked (on Linux: whether the codec
+// libraries could be loaded), asked once they are needed: a codec no other
+// view has is then neither installed nor not, and the run fails. Each is
+// said once.
 class CodecLibraries {
 public:
     explicit CodecLibraries(StderrMessages& messages) : messages_(messages) {}
-    bool Unknown()
+    DWORD Unknown()
     {
         if (!asked_) {
             asked_ = true;
-            const std::string why = CodecBackendLoadError();
-            unknown_ = !why.empty();
-            if (unknown_)
-                messages_.Show("kinotell-report: cannot load the codec libraries, what is installed is unknown: " + why);
+            const std::vector<std::string> errors = CodecViewLoadErrors();
+            const std::vector<CodecViewName> names = CodecViewNames();
+            for (std::size_t i = 0; i < errors.size() && i < 32; ++i) {
+                if (errors[i].empty())
+                    continue;
+                unknown_ |= DWORD{1} << i;
+                if (names.size() < 2)
+                    messages_.Show("kinotell-report: cannot load the codec libraries, what is installed is unknown: "
+                                   + errors[i]);
+                else
+                    messages_.Show("kinotell-report: cannot ask the codecs of " + names[i].programs
+                                   + ", what they have installed is unknown: " + errors[i]);
+            }
         }
         return unknown_;
     }
     // Known not to be loaded: asked, and failed.
-    bool Failed() const { return asked_ && unknown_; }
+    bool Failed() const { return asked_ && unknown_ != 0; }
 
 private:
     StderrMessages& messages_;
     bool asked_ = false;
-    bool unknown_ = false;
+    DWORD unknown_ = 0;
 };
 
 // Asks the codec questions, then shows the row's messages.
-const FileReport& Finish(PreparedRow& row, StderrMessages& messages, CodecLibraries& codecs)
+const FileReport& Finish(PreparedRow& row, StderrMessages& messages, CodecLibraries& codecs,
+                         const ReportViews& views)
 {
     FileReport& report = row.report;
-    report.codecsUnknown = codecs.Unknown();
+    report.viewsUnknown = codecs.Unknown();
+    report.views = &views;
     messages.HoldIn(&row.messages);
     // Each row's reason is its own file's, whatever failed before it.
     lastErrorText[0] = '\0';
@@ -315,6 +329,18 @@ private:
     std::unique_ptr<ReadBuffer> readDone_; // the last read's buffer, handed back with the next take
 };
 
+ReportViews ViewsOfBackend()
+{
+    ReportViews views;
+    for (CodecViewName& view : CodecViewNames()) {
+        views.names.push_back(std::move(view.name));
+        views.programs.push_back(std::move(view.programs));
+    }
+    if (!views.Several())
+        views = {};
+    return views;
+}
+
 void ShowOpeningError(ProgressLine& progress, const FileReport& report)
 {
     progress.Clear();
@@ -327,13 +353,13 @@ void ShowOpeningError(ProgressLine& progress, const FileReport& report)
 // row by row to a terminal.
 class ReportOutput {
 public:
-    ReportOutput(OutputFormat format, const TableLayout& layout)
+    ReportOutput(OutputFormat format, const TableLayout& layout, const ReportViews& views)
         : format_(format), layout_(layout), toTerminal_(isatty(STDOUT_FILENO) == 1)
     {
         out_.reserve(outputChunk + 4096);
         switch (format_) {
         case OutputFormat::Table: AppendTableHeader(out_, layout_); break;
-        case OutputFormat::Csv: AppendCsvHeader(out_); break;
+        case OutputFormat::Csv: AppendCsvHeader(out_, &views); break;
         case OutputFormat::Json: out_ += '['; break;
         }
     }
@@ -394,11 +420,12 @@ int RunFileReport(const ReportOptions& options)
     StderrMessages messages(progress);
     int failures = 0;
     const std::vector<ListedPath> paths = CollectPaths(options, sorter, progress, failures);
-    ReportOutput output(options.format, LayoutFor(options, paths));
+    const ReportViews views = ViewsOfBackend();
+    ReportOutput output(options.format, LayoutFor(options, paths), views);
     RowSource rows(paths, messages, options.jobs);
     CodecLibraries codecs(messages);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const FileReport& report = Finish(rows.Next(i), messages, codecs);
+        const FileReport& report = Finish(rows.Next(i), messages, codecs, views);
         if (report.result != 0) {
             ++failures;
             ShowOpeningError(progress, report);

@@ -1,17 +1,16 @@
 #pragma once
-// The records that carry the compressor, driver and tag being listed from
-// the code that adds a row to the list's insert handler.
+// The row that the code adding a row to a codec list hands to the list's
+// insert handler: its cells are built before it is added, since one row
+// may stand for a compressor or tag that several codec views list.
 
-#include "acm.h"
-#include "vfw.h"
+#include "codec_rows.h"
 
-#include <cstdint>
+extern CodecRow listedCodecRow;
 
-extern ICINFO compressorInfo;
-extern ACMDRIVERDETAILSA driverDetails;
-extern ACMFORMATTAGDETAILSA tagDetails;
-// Non-zero once the PCM tag has a row in the current rebuild of the audio list.
-extern std::int32_t pcmListed;
-
-// The callback of acmDriverEnum: adds the rows of one audio driver to LVac.
-BOOL ListDriverFormatTags(HACMDRIVERID hadid, DWORD_PTR instance, DWORD support);
+// Adds rows to list: each row's id as its caption, its other cells through
+// the list's insert handler (AddListedRowCells).
+class TListView;
+void AddCodecRows(TListView& list, std::vector<CodecRow> rows);
+// The cells after the caption, in the order of the list's columns.
+class TListItem;
+void AddListedRowCells(TListItem& item);

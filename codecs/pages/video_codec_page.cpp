@@ -1,17 +1,11 @@
 #include "codec_pages.h"
 
-#include "codec_rows.h"
 #include "tform1.h"
 
-ICINFO compressorInfo{};
-
-// The row is added before it has a caption: everything comes from compressorInfo.
+// The row is added before it has a caption: its cells come from listedCodecRow.
 void TForm1::LVvcInsert(TObject* /*Sender*/, TListItem* Item)
 {
-    CodecRow row = BuildVideoRow(compressorInfo);
-    Item->appendSubItem(std::move(row.name));
-    Item->appendSubItem(std::move(row.version));
-    Item->appendSubItem(std::move(row.company));
+    AddListedRowCells(*Item);
 }
 
 void TForm1::LVvcChange(TObject* /*Sender*/, TListItem* /*Item*/, TItemChange /*Change*/)

@@ -2,9 +2,10 @@
 # kinotell-<version>-win64.exe, a 64-bit NSIS installer (NSIS's amd64 stub:
 # the default 32-bit one would not run under a 64-bit-only Wine). It installs
 # per machine into Program Files\Kinotell: the programs in bin\ (Kinotell.exe
-# when the window is built, and kinotell-report.exe), the license and a
-# short README for Windows users; a Start-menu shortcut to the window, and
-# a "Run Kinotell" check box on the finish page; and the uninstaller, listed in
+# when the window is built, kinotell-report.exe and the 32-bit companion
+# kinotell-codecs32.exe), the license and a short README for Windows users;
+# a Start-menu shortcut to the window, and a "Run Kinotell" check box on the
+# finish page; and the uninstaller, listed in
 # Add/Remove Programs under HKLM\...\Uninstall\Kinotell. Run over an installed
 # copy, it first runs that copy's uninstaller (silently too with /S), so an
 # upgrade leaves no file of the old version behind.
@@ -34,7 +35,13 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode")
+# The 64-bit programs go into the 64-bit Program Files and are listed in the
+# 64-bit registry view, whatever the installer's own bitness (on a Windows
+# that runs 32-bit programs, a 32-bit installer's would be the (x86) ones).
+# The uninstaller's own reads before its commands are in its process's view,
+# the 64-bit one for the amd64 stub.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "SetRegView 64")
 set(CPACK_NSIS_PACKAGE_NAME Kinotell)
 set(CPACK_NSIS_DISPLAY_NAME Kinotell)
 set(CPACK_NSIS_CONTACT "aurele.kestrin@kinotell.example")
@@ -45,6 +52,7 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # keeps its folder, but not the vendor's key above it, which would stay
 # empty.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[
+  SetRegView 64
   DeleteRegKey SHCTX "Software\${CPACK_PACKAGE_VENDOR}\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}"
   DeleteRegKey /ifempty SHCTX "Software\${CPACK_PACKAGE_VENDOR}"
 ]])

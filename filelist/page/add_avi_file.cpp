@@ -1,6 +1,6 @@
 #include "add_avi_file.h"
 
-#include "codec_backend.h"
+#include "codec_view_messages.h"
 #include "message_box.h"
 #include "stream_analysis.h"
 #include "tform1.h"
@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,22 +34,6 @@ template <std::size_t N>
 std::string FieldText(const char (&field)[N])
 {
     return std::string(field, strnlen(field, N));
-}
-
-// Codec libraries that could not be loaded make every codec read as not
-// installed: the user is told why, once for the backend in use (each
-// selection puts its own keeper of answers in front of it).
-void TellCodecLibrariesMissing()
-{
-    static const CodecBackend* told = nullptr;
-    const CodecBackend* backend = GetCodecBackend();
-    if (backend == nullptr || &backend->Source() == told)
-        return;
-    const std::string why = backend->LoadError();
-    if (why.empty())
-        return;
-    told = &backend->Source();
-    ShowMessage("The codec libraries cannot be loaded, so no codec shows as installed:\n" + why);
 }
 
 } // namespace
@@ -89,7 +74,7 @@ void AddAviFile(const char* path, const FileRead* readAhead)
     const int code = readAhead ? AnalyseAviFileFrom(path, readAhead->file, readAhead->bytes()) : AnalyseAviFile(path);
     if (code != 0)
         ShowMessage("Opening error " + std::to_string(code) + " for " + path + " : " + FieldText(lastErrorText));
-    TellCodecLibrariesMissing();
+    TellCodecViewsMissing();
 
     AviInfo* info = record.get();
     TListItem* item = Form1->LV->addItem();

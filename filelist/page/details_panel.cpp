@@ -1,3 +1,4 @@
+#include "codec_backend.h"
 #include "details_text.h"
 #include "tform1.h"
 
@@ -13,6 +14,7 @@ void TForm1::LVChange(TObject* /*Sender*/, TListItem* Item, TItemChange /*Change
     currentInfo = static_cast<AviInfo*>(Item->data());
     if (!currentInfo)
         return;
-    Label1->setCaption(VideoDetailsLine(*currentInfo).value_or(std::string()));
-    Label2->setCaption(AudioDetailsLine(*currentInfo).value_or(std::string()));
+    const std::vector<std::string> programs = CodecViewPrograms();
+    Label1->setCaption(VideoDetailsLine(*currentInfo, programs).value_or(std::string()));
+    Label2->setCaption(AudioDetailsLine(*currentInfo, programs).value_or(std::string()));
 }

@@ -3,6 +3,7 @@
 #include "add_avi_file.h"
 #include "avi_header_parser.h"
 #include "busy_window.h"
+#include "codec_backend.h"
 #include "codec_answer_cache.h"
 #include "collation.h"
 #include "directory_scan.h"
@@ -128,6 +129,8 @@ public:
     {
         busy_.emplace(window);
         busy = &*busy_;
+        // A view made for each run (a companion program) is made afresh.
+        BeginCodecSession();
         answers_.emplace();
     }
     ~Selection() { busy = nullptr; }

@@ -129,6 +129,20 @@ bool CodecAnswerCache::DriverFileFound(std::string_view driverFile) const
     return result;
 }
 
+CodecViewSet CodecAnswerCache::CompressorViews(FOURCC code)
+{
+    if (const auto found = compressorViews_.find(code); found != compressorViews_.end())
+        return found->second;
+    return compressorViews_[code] = backend_.CompressorViews(code);
+}
+
+CodecViewSet CodecAnswerCache::FormatTagViews(DWORD tag)
+{
+    if (const auto found = formatTagViews_.find(tag); found != formatTagViews_.end())
+        return found->second;
+    return formatTagViews_[tag] = backend_.FormatTagViews(tag);
+}
+
 void CodecAnswerCache::StartLoading()
 {
     backend_.StartLoading();

@@ -8,7 +8,8 @@
 //
 // Kept, each by everything the caller hands in: ICInfo; acmFormatTagDetailsA
 // and acmFormatDetailsA without a driver handle (by tag, and by tag and the
-// bytes of the wave format); whether a driver file is found. Everything else
+// bytes of the wave format); whether a driver file is found; which views
+// have a compressor or a format tag. Everything else
 // (the questions by driver handle, the driver enumeration) goes to the
 // backend every time. Used from one thread, as the analysis is.
 
@@ -37,6 +38,13 @@ public:
     bool Loading() const override;
     std::string LoadError() const override;
     const CodecBackend& Source() const override { return backend_.Source(); }
+    std::size_t ViewCount() const override { return backend_.ViewCount(); }
+    CodecViewName ViewName(std::size_t view) const override { return backend_.ViewName(view); }
+    CodecBackend& View(std::size_t view) override { return backend_.View(view); }
+    std::string ViewLoadError(std::size_t view) const override { return backend_.ViewLoadError(view); }
+    CodecViewSet CompressorViews(FOURCC code) override;
+    CodecViewSet FormatTagViews(DWORD tag) override;
+    void BeginSession() override { backend_.BeginSession(); }
 
 private:
     template <typename Record>
@@ -50,6 +58,8 @@ private:
     std::map<std::string, Answer<ACMFORMATTAGDETAILSA>> formatTags_;
     std::map<std::string, Answer<ACMFORMATDETAILSA>> formats_;
     mutable std::map<std::string, bool, std::less<>> driverFiles_;
+    std::map<FOURCC, CodecViewSet> compressorViews_;
+    std::map<DWORD, CodecViewSet> formatTagViews_;
 };
 
 // Puts a CodecAnswerCache in front of the backend set, for as long as it

@@ -3,6 +3,7 @@
 #include "utf8.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -63,6 +64,77 @@ CodecBackend* GetCodecBackend() { return backend; }
 bool CodecBackendLoading() { return backend && backend->Loading(); }
 
 std::string CodecBackendLoadError() { return backend ? backend->LoadError() : std::string(); }
+
+CodecViewSet CodecBackend::CompressorViews(FOURCC code)
+{
+    ICINFO info{};
+    if (ICInfo(ICTYPE_VIDEO, code, &info) && DriverFileFound(WideToAnsi(info.szDriver, std::size(info.szDriver))))
+        return {.have = 1};
+    return {.unknown = LoadError().empty() ? 0u : 1u};
+}
+
+CodecViewSet CodecBackend::FormatTagViews(DWORD tag)
+{
+    ACMFORMATTAGDETAILSA details{};
+    details.cbStruct = sizeof details;
+    details.dwFormatTag = tag;
+    if (acmFormatTagDetailsA(nullptr, &details, ACM_FORMATTAGDETAILSF_FORMATTAG) == MMSYSERR_NOERROR)
+        return {.have = 1};
+    return {.unknown = LoadError().empty() ? 0u : 1u};
+}
+
+std::vector<CodecViewName> CodecViewNames()
+{
+    std::vector<CodecViewName> names;
+    if (backend)
+        for (std::size_t i = 0; i < backend->ViewCount(); ++i)
+            names.push_back(backend->ViewName(i));
+    return names;
+}
+
+std::vector<std::string> CodecViewPrograms()
+{
+    std::vector<std::string> programs;
+    for (CodecViewName& name : CodecViewNames())
+        programs.push_back(std::move(name.programs));
+    return programs;
+}
+
+std::vector<std::string> CodecViewLoadErrors()
+{
+    std::vector<std::string> errors;
+    if (backend)
+        for (std::size_t i = 0; i < backend->ViewCount(); ++i)
+            errors.push_back(backend->ViewLoadError(i));
+    return errors;
+}
+
+CodecViewSet CodecViewsOfCompressor(FOURCC code)
+{
+    return backend && backend->ViewCount() > 1 ? backend->CompressorViews(code) : CodecViewSet{};
+}
+
+CodecViewSet CodecViewsOfFormatTag(DWORD tag)
+{
+    return backend && backend->ViewCount() > 1 ? backend->FormatTagViews(tag) : CodecViewSet{};
+}
+
+void BeginCodecSession()
+{
+    if (backend)
+        backend->BeginSession();
+}
+
+void ForEachCodecView(const std::function<void(std::size_t view)>& each)
+{
+    CodecBackend* const set = backend;
+    if (!set)
+        return;
+    for (std::size_t i = 0; i < set->ViewCount(); ++i) {
+        const ScopedCodecBackend use(set->View(i));
+        each(i);
+    }
+}
 
 bool CodecDriverFileFound(std::string_view driverFile)
 {

@@ -8,6 +8,7 @@
 #include "vfw.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,24 @@ struct DriverVersionStrings {
     // "\VarFileInfo\Translation": language and code page pairs. Empty: the
     // resource has no such entry.
     std::vector<std::pair<WORD, WORD>> translations;
+};
+
+// A system may install its codecs more than once, once for each kind of
+// program: 64-bit Windows has the codecs of 64-bit programs and those of
+// 32-bit programs. Each is a view, answered by a backend of its own; a
+// backend made of views answers a codec question as installed when any view
+// has the codec. Linux has one view.
+struct CodecViewName {
+    std::string name;     // "32-bit": the report's fields and columns
+    std::string programs; // "32-bit programs": the window's details lines
+};
+
+// Which views have a codec, and which could not be asked (their codec
+// managers could not be loaded or started): bit i stands for view i.
+struct CodecViewSet {
+    DWORD have = 0;
+    DWORD unknown = 0;
+    bool operator==(const CodecViewSet&) const = default;
 };
 
 class CodecBackend {
@@ -71,6 +90,23 @@ public:
     // The backend that answers: itself, or, for one that only stands in
     // front of another for a while (the answers kept for a run), that other.
     virtual const CodecBackend& Source() const { return *this; }
+
+    // The views this backend is made of: a backend of its own is one view,
+    // unnamed, itself. View(i) is the backend that answers for view i, and
+    // ViewLoadError(i) why it cannot (empty when it can).
+    virtual std::size_t ViewCount() const { return 1; }
+    virtual CodecViewName ViewName(std::size_t /*view*/) const { return {}; }
+    virtual CodecBackend& View(std::size_t /*view*/) { return *this; }
+    virtual std::string ViewLoadError(std::size_t /*view*/) const { return LoadError(); }
+    // The views that have the compressor for code installed (registered,
+    // with its driver file found), and those that could not be asked. A
+    // backend of its own asks itself.
+    virtual CodecViewSet CompressorViews(FOURCC code);
+    // The views whose audio compression manager knows the tag.
+    virtual CodecViewSet FormatTagViews(DWORD tag);
+    // A new run of questions (a report run, a selection, a build of a codec
+    // page): views made for each run are made afresh when next asked.
+    virtual void BeginSession() {}
 };
 
 // Chooses the backend; returns the one it replaces. Null unsets it.
@@ -81,6 +117,25 @@ CodecBackend* GetCodecBackend();
 bool CodecBackendLoading();
 // The LoadError of the backend set; empty when none is set.
 std::string CodecBackendLoadError();
+
+// The views of the backend set, in order; one unnamed view when it is not
+// made of views, none when no backend is set.
+std::vector<CodecViewName> CodecViewNames();
+// The views' names as the details lines give them ("32-bit programs").
+std::vector<std::string> CodecViewPrograms();
+// Why each view cannot answer, one entry a view (empty: it can).
+std::vector<std::string> CodecViewLoadErrors();
+// The views of the backend set that have the compressor or the format tag.
+// Nothing is asked, and nothing is set, when the backend set has fewer than
+// two views: one view's answer is the answer itself.
+CodecViewSet CodecViewsOfCompressor(FOURCC code);
+CodecViewSet CodecViewsOfFormatTag(DWORD tag);
+// Starts a new run of questions on the backend set (BeginSession).
+void BeginCodecSession();
+// Calls each(view) for each view in turn, with view's backend set for the
+// call: what each view lists (the codec pages) is asked of it alone. Once,
+// with view 0 the backend set, when it is not made of views.
+void ForEachCodecView(const std::function<void(std::size_t view)>& each);
 
 // Copies the directory of the codec backend's driver files, zero-terminated.
 // Returns its length without the zero, or, when size is too small, the size

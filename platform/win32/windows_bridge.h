@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace win32 {
 
@@ -145,6 +146,28 @@ bool IsConsole(std::intptr_t handle);
 // UTF-8 text written to the console as UTF-16 (WriteConsoleW); false, with
 // errno set, when it could not be.
 bool WriteConsoleText(std::intptr_t handle, const char* text, std::size_t size);
+
+// ---- Processes (kernel32) ----
+
+// A program run for what it prints on standard output: no console window,
+// standard input and error lead nowhere, killed when it runs longer than the
+// time limit or prints more than the size limit.
+enum class RunOutcome { ran, missing, notAProgram, notStarted, timedOut, tooMuchOutput };
+struct ProgramRun {
+    RunOutcome outcome;
+    std::uint32_t status; // its exit code, when it ran
+    std::uint32_t error;  // GetLastError, when it did not start
+    std::string output;
+};
+ProgramRun RunProgramForOutput(const std::string& path, unsigned timeoutMs, std::size_t maxOutput);
+
+// The folder of the running program, without a separator at its end.
+std::string RunningProgramDirectory();
+// GetSystemWow64DirectoryW, when this Windows has that folder (it runs
+// 32-bit programs); empty otherwise.
+std::string SystemWow64Directory();
+// A crash ends the process at once, with no box that waits for a user.
+void EndCrashesQuietly();
 
 // ---- Text comparison (kernel32) ----
 

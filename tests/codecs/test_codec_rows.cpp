@@ -168,4 +168,63 @@ TEST(Inventory, rowsStandInIdOrderEqualIdsAsAdded)
     EXPECT_EQ(fake.OpenDriverCount(), 0);
 }
 
+// On a system of several codec views each view's rows are listed, and a
+// row that two views list alike (the same code or tag, driver and version)
+// is one row that names both.
+TEST(Inventory, everyViewsRowsAreListedAndRowsAlikeInBothViewsAreOne)
+{
+    riff::TempDir dir64;
+    riff::TempDir dir32;
+    const auto install = [](riff::TempDir& dir, const char* version) {
+        dir.write("msvidc32.dll", pe::image(pe::versionResource("040904E4", {{"FileVersion", std::u16string(version, version + std::strlen(version))}},
+                                                                pe::Translation{0x0409, 0x04E4})));
+    };
+    install(dir64, "6.1");
+    install(dir32, "5.0");
+    FakeCodecViews fake;
+    fake.view64.systemDirectory = dir64.path().string();
+    fake.view32.systemDirectory = dir32.path().string();
+    fake.view64.compressors = {{mmioFOURCC('c', 'v', 'i', 'd'), "iccvid.dll"}, {mmioFOURCC('M', 'S', 'V', 'C'), "msvidc32.dll"}};
+    fake.view32.compressors = {{mmioFOURCC('D', 'I', 'V', '3'), "divxc32.dll"},
+                               {mmioFOURCC('M', 'S', 'V', 'C'), "msvidc32.dll"},
+                               {mmioFOURCC('c', 'v', 'i', 'd'), "iccvid.dll"}};
+    fake.view64.drivers = {{"MS-PCM", 0x0A000000, {{0x0001, "PCM"}, {0x0002, "Microsoft ADPCM"}}}};
+    fake.view32.drivers = {{"MS-PCM", 0x0A000000, {{0x0001, "PCM"}}},
+                           {"MS-ADPCM", 0x05000000, {{0x0002, "Microsoft ADPCM"}}},
+                           {"Fraunhofer", 0x05000000, {{0x0055, "MPEG Layer-3"}}}};
+    ScopedCodecBackend use(fake.views);
+
+    const auto lines = [](const std::vector<CodecRow>& rows) {
+        std::vector<std::string> out;
+        for (const CodecRow& row : rows)
+            out.push_back(row.id + " | " + row.programs + " | " + row.version + " | " + row.company);
+        return out;
+    };
+    EXPECT_EQ(lines(ListVideoCodecs(std::strcmp)), (std::vector<std::string>{
+                         "DIV3 | 32-bit |  | No Version Info available (divxc32.dll)",
+                         "MSVC | 64-bit | 6.1 | No Version Info available (msvidc32.dll)",
+                         "MSVC | 32-bit | 5.0 | No Version Info available (msvidc32.dll)",
+                         "cvid | both |  | No Version Info available (iccvid.dll)",
+                     }));
+
+    EXPECT_EQ(lines(ListAudioCodecs(std::strcmp)), (std::vector<std::string>{
+                         "0x0001 | both | 10.0 .0 | MS-PCM",
+                         "0x0002 | 64-bit | 10.0 .0 | MS-PCM",
+                         "0x0002 | 32-bit | 5.0 .0 | MS-ADPCM",
+                         "0x0055 | 32-bit | 5.0 .0 | Fraunhofer",
+                     }));
+    EXPECT_EQ(fake.view32.OpenDriverCount(), 0);
+}
+
+TEST(Inventory, theProgramsCellNamesTheViewsOrSaysEveryView)
+{
+    const std::vector<std::string> two = {"64-bit", "32-bit"};
+    const std::vector<std::string> three = {"FFmpeg", "GStreamer", "Other"};
+    EXPECT_EQ(ProgramsCell(1, two), "64-bit");
+    EXPECT_EQ(ProgramsCell(2, two), "32-bit");
+    EXPECT_EQ(ProgramsCell(3, two), "both");
+    EXPECT_EQ(ProgramsCell(5, three), "FFmpeg, Other");
+    EXPECT_EQ(ProgramsCell(7, three), "all");
+}
+
 } // namespace

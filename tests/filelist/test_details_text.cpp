@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,36 @@ TEST(DetailsText, unterminatedTextsAreNotReadPastTheirBuffers)
                                           + ", supported), size = 1 * 1 , 1 fps, 0:00:01");
     EXPECT_EQ(AudioDetailsLine(info), "Audio : 0 stream(s), format 0x0001 (" + std::string(30, 'a') + ", unsupported), "
                                           + std::string(50, 'f') + ", 0:00:00");
+}
+
+// With several codec views the support word names the views where they
+// differ; where they agree, and always with one view, it reads as ever.
+TEST(DetailsText, theSupportWordNamesTheViewsOnlyWhereTheyDiffer)
+{
+    const std::vector<std::string> two = {"64-bit programs", "32-bit programs"};
+    const std::vector<std::string> three = {"A programs", "B programs", "C programs"};
+    struct Case {
+        LONG flag;
+        DWORD views;
+        DWORD unknown;
+        std::vector<std::string> programs;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 2, 0, two, "supported by 32-bit programs only"},
+        {1, 1, 0, two, "supported by 64-bit programs only"},
+        {1, 3, 0, two, "supported"},
+        {0, 0, 0, two, "unsupported"},
+        {1, 1, 2, two, "supported by 64-bit programs, unknown for 32-bit programs"},
+        {0, 0, 2, two, "unsupported, unknown for 32-bit programs"},
+        {0, 0, 3, two, "unsupported"}, // nothing could be asked: as with one view
+        {1, 5, 0, three, "supported by A programs and C programs only"},
+        {1, 1, 6, three, "supported by A programs, unknown for B programs and C programs"},
+        {1, 0, 0, {"FFmpeg"}, "supported"}, // one view: the flag alone
+        {0, 1, 1, {}, "unsupported"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SupportText(c.flag, c.views, c.unknown, c.programs), c.text);
 }
 
 } // namespace

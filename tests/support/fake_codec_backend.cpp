@@ -272,8 +272,9 @@ MMRESULT FakeCodecBackend::acmDriverClose(HACMDRIVER had, DWORD fdwClose)
 
 std::optional<DriverVersionStrings> FakeCodecBackend::DriverVersion(std::string_view path) const
 {
+    // The directory and the name joined as the platform joins them.
     for (const auto& [name, strings] : driverVersions) {
-        if (path == systemDirectory + "/" + name)
+        if (path == systemDirectory + "/" + name || path == systemDirectory + "\\" + name)
             return strings;
     }
     return std::nullopt;
@@ -282,4 +283,16 @@ std::optional<DriverVersionStrings> FakeCodecBackend::DriverVersion(std::string_
 bool FakeCodecBackend::DriverFileFound(std::string_view driverFile) const
 {
     return std::find(missingDriverFiles.begin(), missingDriverFiles.end(), driverFile) == missingDriverFiles.end();
+}
+
+FakeCodecViews::FakeCodecViews()
+    : FakeCodecViews(std::make_unique<FakeCodecBackend>(), std::make_unique<FakeCodecBackend>())
+{
+}
+
+FakeCodecViews::FakeCodecViews(std::unique_ptr<FakeCodecBackend> first, std::unique_ptr<FakeCodecBackend> second)
+    : view64(*first), view32(*second)
+{
+    views.AddView({"64-bit", "64-bit programs"}, std::move(first));
+    views.AddView({"32-bit", "32-bit programs"}, std::move(second));
 }

@@ -10,8 +10,10 @@
 //   ScopedCodecBackend use(fake);
 
 #include "codec_backend.h"
+#include "codec_views_backend.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -137,4 +139,21 @@ private:
     std::vector<int> openCounts_; // per driver index
     const FakeAcmDriver* DriverOf(HACMDRIVERID hadid) const;
     const FakeAcmDriver* OpenDriverOf(HACMDRIVER had) const;
+};
+
+// Two scripted views as 64-bit Windows has them, "64-bit" and "32-bit",
+// asked as one through views:
+//
+//   FakeCodecViews fake;
+//   fake.view32.compressors = {{mmioFOURCC('D', 'I', 'V', '3'), "divxc32.dll"}};
+//   fake.view32.loadError = "the companion crashed"; // a view that cannot answer
+//   ScopedCodecBackend use(fake.views);
+struct FakeCodecViews {
+    FakeCodecViews();
+    CodecViewsBackend views;
+    FakeCodecBackend& view64;
+    FakeCodecBackend& view32;
+
+private:
+    FakeCodecViews(std::unique_ptr<FakeCodecBackend> first, std::unique_ptr<FakeCodecBackend> second);
 };

@@ -1,9 +1,9 @@
 // The pages "VFW video codecs" and "VFW audio codecs" of the main window,
 // with a scripted codec backend, and once against FFmpeg's libraries.
 //
-// With KINOTELL_SCREENSHOT_DIR set, the FFmpeg case also saves a picture of
-// the window on each codec page there (run it under xvfb-run with
-// QT_QPA_PLATFORM=xcb to see what a user sees).
+// With KINOTELL_SCREENSHOT_DIR set, the FFmpeg case and the case of two
+// codec views also save a picture of the window on each codec page there
+// (run it under xvfb-run with QT_QPA_PLATFORM=xcb to see what a user sees).
 
 #include "codec_rows.h"
 #include "collation.h"
@@ -85,6 +85,22 @@ private:
     MessageBoxHandler previousHandler;
 
     void Show(TTabSheet* page) { form->PC->setActivePage(page); }
+    // With KINOTELL_SCREENSHOT_DIR set, a picture of the window on each
+    // codec page there: <prefix>video-codecs.png, <prefix>audio-codecs.png.
+    void SavePictures(const QString& prefix)
+    {
+        const QString shots = qEnvironmentVariable("KINOTELL_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        form->show();
+        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
+            Show(page);
+            QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
+            QTest::qWait(200);
+            const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
+            QVERIFY(Widget(&*form)->grab().save(shots + "/" + prefix + name));
+        }
+    }
     void Revisit(TTabSheet* page)
     {
         Show(form->PageAVI);
@@ -272,6 +288,52 @@ private slots:
     }
 
     // FFmpeg's libraries stand for the installed codecs on this host.
+    // On a system of two codec views each page lists the rows of both, a
+    // narrow column after the id naming the programs whose view lists the
+    // row; a view that cannot be asked is told once and lists nothing.
+    void pagesOfTwoViewsNameTheProgramsOfEachRow()
+    {
+        form.reset();
+        FakeCodecViews views;
+        views.view64.systemDirectory = views.view32.systemDirectory = dir->path().string();
+        views.view64.compressors = {{mmioFOURCC('c', 'v', 'i', 'd'), "iccvid.dll"}};
+        views.view32.compressors = {{mmioFOURCC('D', 'I', 'V', '3'), "divx.dll"},
+                                    {mmioFOURCC('c', 'v', 'i', 'd'), "iccvid.dll"}};
+        views.view64.drivers = {Driver("MS-PCM", 0x0A000000, {{0x0001, "PCM"}})};
+        views.view32.drivers = {Driver("MS-PCM", 0x0A000000, {{0x0001, "PCM"}}),
+                                Driver("Fraunhofer", 0x05000000, {{0x0055, "MPEG Layer-3"}})};
+        SetCodecBackend(&views.views);
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        QCOMPARE(form->LVvc->columnCount(), 5);
+        QCOMPARE(form->LVvc->columnWidth(1), 60);
+        QCOMPARE(form->LVac->columnCount(), 5);
+
+        Show(form->PageVideo);
+        QCOMPARE(ToQt(Rows(form->LVvc)), ToQt({
+                                             "cvid | both | Radius Cinepak |  | No Version Info available (iccvid.dll)",
+                                             "DIV3 | 32-bit | DivX ;-) MPEG-4 (Low-Motion) |  | No Version Info "
+                                             "available (divx.dll)",
+                                         }));
+        Show(form->PageAudio);
+        QCOMPARE(ToQt(Rows(form->LVac)), ToQt({
+                                             "0x0001 | both | PCM | 10.0 .0 | MS-PCM",
+                                             "0x0055 | 32-bit | MPEG Layer-3 | 5.0 .0 | Fraunhofer",
+                                         }));
+        SavePictures("views-");
+
+        views.view32 = FakeCodecBackend();
+        views.view32.loadError = "the companion crashed";
+        Revisit(form->PageVideo);
+        Revisit(form->PageAudio);
+        QCOMPARE(ToQt(Rows(form->LVac)), ToQt({"0x0001 | 64-bit | PCM | 10.0 .0 | MS-PCM"}));
+        QCOMPARE(ToQt(boxes), ToQt({"The codecs of 32-bit programs cannot be asked, so what they have installed is "
+                                    "unknown:\nthe companion crashed"}));
+        boxes.clear();
+        form.reset();
+        SetCodecBackend(fake.get());
+    }
+
     void ffmpegPagesListWhatThisMachineDecodes()
     {
         FfmpegCodecBackend ffmpeg;
@@ -296,14 +358,7 @@ private slots:
         const QString shots = qEnvironmentVariable("KINOTELL_SCREENSHOT_DIR");
         if (shots.isEmpty())
             return;
-        form->show();
-        for (TTabSheet* page : {form->PageVideo, form->PageAudio}) {
-            Show(page);
-            QVERIFY(QTest::qWaitForWindowExposed(Widget(form.get())));
-            QTest::qWait(200);
-            const QString name = page == form->PageVideo ? "video-codecs.png" : "audio-codecs.png";
-            QVERIFY(Widget(&*form)->grab().save(shots + "/" + name));
-        }
+        SavePictures("");
         Show(form->PageVideo);
         form->LVvc->item(2)->setSelected(true);
         QTest::qWait(200);

@@ -483,6 +483,49 @@ private slots:
         QCOMPARE(form->LV->count(), 2);
     }
 
+    // On a system of two codec views (64-bit Windows) a codec counts as
+    // installed when either has it, and the details line names the
+    // programs where the views differ; a view that cannot be asked is told
+    // once, and its answers read unknown.
+    void codecsOfOneViewOnlyNameTheProgramsThatCanUseThem()
+    {
+        riff::TempDir dir;
+        const auto only32 = P(dir.write("a.avi", riff::typicalAvi(xvid, mp3)));
+        FakeCodecViews views;
+        views.view32 = XvidAndMp3Codecs();
+        views.view64.compressors = {{mmioFOURCC('C', 'V', 'I', 'D'), "iccvid.dll"}};
+        SetCodecBackend(&views.views);
+        {
+            MainWindow form;
+            BoxRecorder boxes;
+            ScriptedOpenDialog dialog;
+            PressSelect(*form, dialog, only32);
+            QVERIFY(boxes.boxes.empty());
+            QCOMPARE(form->LV->item(0)->imageIndex(), 1);
+            form->LV->item(0)->setSelected(true);
+            QCOMPARE(Widget(form->Label1)->text(),
+                     QString("Video : format XVID (%1, supported by 32-bit programs only), size = 320 * 240 , 25 fps, "
+                             "0:00:10")
+                         .arg(QString::fromStdString(VideoName(xvid))));
+            QVERIFY(Widget(form->Label2)->text().contains("(MPEG Layer-3, supported by 32-bit programs only)"));
+        }
+
+        views.view32 = FakeCodecBackend();
+        views.view32.loadError = "the companion crashed";
+        const auto both = P(dir.write("b.avi", riff::typicalAvi(cvid, mp3)));
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, both, true);
+        PressSelect(*form, dialog, both, true);
+        QCOMPARE(boxes.texts(), std::vector<std::string>{"The codecs of 32-bit programs cannot be asked, so what they "
+                                                         "have installed is unknown:\nthe companion crashed"});
+        form->LV->item(1)->setSelected(true);
+        QCOMPARE(form->LV->item(1)->caption(), both);
+        QVERIFY(Widget(form->Label1)->text().contains(", supported by 64-bit programs, unknown for 32-bit programs)"));
+        QVERIFY(Widget(form->Label2)->text().contains(", unsupported, unknown for 32-bit programs), "));
+    }
+
     void cancelEmptiesTheListAndReleasesEveryRecordOnce()
     {
         riff::TempDir dir;

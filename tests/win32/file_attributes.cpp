@@ -170,4 +170,50 @@ std::string OwnConsole::TopLine() const
     return text;
 }
 
+namespace {
+
+REGSAM ViewOf(ProgramBits bits)
+{
+    return bits == ProgramBits::bits32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+}
+
+} // namespace
+
+InstalledDriver::InstalledDriver(ProgramBits bits, const std::string& entry, const std::string& sourcePath)
+    : bits_(bits), entry_(entry)
+{
+    char folder[MAX_PATH] = {};
+    const UINT length = bits == ProgramBits::bits32 ? ::GetSystemWow64DirectoryA(folder, MAX_PATH)
+                                                    : ::GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    const std::string file = sourcePath.substr(sourcePath.find_last_of("\\/") + 1);
+    installedPath_ = std::string(folder) + "\\" + file;
+    if (!::CopyFileA(sourcePath.c_str(), installedPath_.c_str(), FALSE)) {
+        installedPath_.clear();
+        return;
+    }
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, drivers32, 0, nullptr, 0, KEY_SET_VALUE | ViewOf(bits), nullptr, &key,
+                          nullptr)
+        != ERROR_SUCCESS)
+        return;
+    installed_ = ::RegSetValueExA(key, entry.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                                  static_cast<DWORD>(file.size() + 1))
+        == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+}
+
+InstalledDriver::~InstalledDriver()
+{
+    HKEY key = nullptr;
+    if (installed_
+        && ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, drivers32, 0, KEY_SET_VALUE | ViewOf(bits_), &key) == ERROR_SUCCESS) {
+        ::RegDeleteValueA(key, entry_.c_str());
+        ::RegCloseKey(key);
+    }
+    if (!installedPath_.empty())
+        ::DeleteFileA(installedPath_.c_str());
+}
+
 } // namespace win32test

@@ -74,4 +74,24 @@ private:
     bool open_ = false;
 };
 
+// A driver installed for one kind of program only, as long as the object
+// lives: the file copied into that kind's system folder (System32 for 64-bit
+// programs, SysWOW64 for 32-bit ones) and its entry ("vidc.KT32" =
+// "kt32.dll") set in that kind's registry view of the Drivers32 key.
+enum class ProgramBits { bits32, bits64 };
+class InstalledDriver {
+public:
+    InstalledDriver(ProgramBits bits, const std::string& entry, const std::string& sourcePath);
+    ~InstalledDriver();
+    InstalledDriver(const InstalledDriver&) = delete;
+    InstalledDriver& operator=(const InstalledDriver&) = delete;
+    bool installed() const { return installed_; }
+
+private:
+    ProgramBits bits_;
+    std::string entry_;
+    std::string installedPath_;
+    bool installed_ = false;
+};
+
 } // namespace win32test

@@ -17,7 +17,8 @@ inline constexpr const char* createCodecBackendSymbol = "KinotellCreateCodecBack
 
 // Loads the module at modulePath once, on first use or from StartLoading,
 // and forwards every question to the backend it creates (each virtual of
-// CodecBackend, those with a default too: a new one must be added here). When the module
+// CodecBackend, those with a default too: a new one must be added here; but
+// the views', which a backend of one view answers from the others). When the module
 // cannot be loaded (a file it needs missing, or cut short: library_files.h), LoadError() says why (the programs tell the user), and
 // every question fails as for a codec that is not installed. A load that
 // fails for want of descriptors is tried again for some seconds.

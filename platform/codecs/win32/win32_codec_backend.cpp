@@ -1,6 +1,5 @@
 #include "win32_codec_backend.h"
 
-#include "system_codec_backend.h"
 #include "windows_bridge.h"
 
 #include <cstring>
@@ -153,9 +152,4 @@ bool Win32CodecBackend::DriverFileFound(std::string_view driverFile) const
 {
     // A compressor installed as a function in a program has no driver file.
     return driverFile.empty() || win32::DriverFileFound(std::string(driverFile).c_str());
-}
-
-std::unique_ptr<CodecBackend> MakeSystemCodecBackend()
-{
-    return std::make_unique<Win32CodecBackend>();
 }
