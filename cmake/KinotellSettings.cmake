@@ -110,7 +110,14 @@ function(kinotell_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     # Listing the tests starts the program: under Wine that can take seconds.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${_dir})
+    # The window's tests move the keyboard focus, which is the desktop's:
+    # two windows shown at once would take it from each other.
+    set(_properties)
+    if(T_WINDOW)
+      set(_properties PROPERTIES RESOURCE_LOCK kinotell_keyboard_focus)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${_dir}
+                         ${_properties})
   endif()
 endfunction()
 
