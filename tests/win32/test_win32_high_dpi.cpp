@@ -123,6 +123,8 @@ void ExpectLayoutAt(TForm1& form, int dpi)
         EXPECT_EQ(shown.width, Scaled(control.at96.width, dpi)) << control.name;
         EXPECT_EQ(shown.height, Scaled(control.at96.height, dpi)) << control.name;
         EXPECT_EQ(Font(*control.control).height, -Scaled(11, dpi)) << control.name;
+        // The bitmap face at 96 DPI, its outline twin elsewhere.
+        EXPECT_EQ(Font(*control.control).face, dpi == 96 ? "MS Sans Serif" : "Microsoft Sans Serif") << control.name;
     }
     // The text itself grows in proportion: 13 pixels high at 96 DPI.
     EXPECT_NEAR(TextHeight(*form.LV), Scaled(13, dpi), Scaled(13, dpi) / 8 + 1);

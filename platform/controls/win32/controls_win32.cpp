@@ -337,10 +337,13 @@ HFONT FormFont(int dpi)
 {
     static std::map<int, HFONT> fonts;
     HFONT& font = fonts[dpi];
+    // "MS Sans Serif" is a bitmap face drawn for 96 DPI; on a scaled screen
+    // its outline twin with the same metrics, which every Windows since 2000
+    // has, so that the text is drawn at its size rather than a strike blown up.
     if (!font)
         font = CreateFontW(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           L"MS Sans Serif");
+                           dpi == USER_DEFAULT_SCREEN_DPI ? L"MS Sans Serif" : L"Microsoft Sans Serif");
     return font;
 }
 

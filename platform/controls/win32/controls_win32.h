@@ -66,7 +66,7 @@ int DpiOf(HWND window);
 int Scaled(int pixels, int dpi);
 
 // "MS Sans Serif", 11 pixels high at 96 DPI: every control's font, at the
-// DPI given. Made once for each DPI.
+// DPI given ("Microsoft Sans Serif" at any other). Made once for each DPI.
 HFONT FormFont(int dpi);
 
 // The backend's window classes, registered by TApplication.
