@@ -48,8 +48,9 @@ public:
         ListView_SetImageList(window_, images ? images->native().list : nullptr, LVSIL_SMALL);
     }
 
-    // At another DPI: each column scaled, the stored width where the user
-    // left it, and the rows' height taken again from the pictures' new size.
+    // At another DPI: a column at its stored width gets the stored width at
+    // the new DPI, one the user widened or narrowed keeps its share; the rows'
+    // height is taken again from the pictures' new size.
     void dpiChanged(int dpi)
     {
         for (int column = 0; column < list_.columnCount(); ++column) {
