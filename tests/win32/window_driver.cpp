@@ -27,6 +27,175 @@ std::string Text(HWND window)
 
 } // namespace
 
+int ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+namespace {
+
+// The control's font selected into a device context for the call.
+template <typename Measure>
+auto WithFont(HWND window, Measure measure)
+{
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    const auto result = measure(dc);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return result;
+}
+
+} // namespace
+
+std::string ShownFace(const TControl& control)
+{
+    return WithFont(Handle(control), [](HDC dc) {
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        return win32::Narrow(face);
+    });
+}
+
+int TextHeight(const TControl& control)
+{
+    return WithFont(Handle(control), [](HDC dc) {
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        return static_cast<int>(metrics.tmHeight);
+    });
+}
+
+Room NeededRoom(const TControl& control)
+{
+    SIZE ideal{};
+    SendMessageW(Handle(control), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+    return {ideal.cx, ideal.cy};
+}
+
+int TextWidth(const TControl& control, const std::string& text)
+{
+    const std::wstring wide = win32::Widen(text);
+    return WithFont(Handle(control), [&wide](HDC dc) {
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+        return static_cast<int>(extent.cx);
+    });
+}
+
+int ShownColumnWidth(const TListView& list, int column)
+{
+    return ListView_GetColumnWidth(Handle(list), column);
+}
+
+void SetShownColumnWidth(TListView& list, int column, int width)
+{
+    ListView_SetColumnWidth(Handle(list), column, width);
+}
+
+ControlFrame TabFrame(const TPageControl& pages, int index)
+{
+    RECT tab{};
+    SendMessageW(Handle(pages), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab));
+    return {tab.left, tab.top, tab.right - tab.left, tab.bottom - tab.top};
+}
+
+int PictureSize(const TListView& list)
+{
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(ListView_GetImageList(Handle(list), LVSIL_SMALL), &width, &height);
+    return width == height ? width : -1;
+}
+
+int PictureSize(const TControl& button)
+{
+    auto icon = reinterpret_cast<HICON>(SendMessageW(Handle(button), BM_GETIMAGE, IMAGE_ICON, 0));
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return 0;
+    BITMAP picture{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return picture.bmWidth == picture.bmHeight ? picture.bmWidth : -1;
+}
+
+void MoveToScreenOfDpi(TForm& form, int fromDpi, int dpi)
+{
+    HWND window = Handle(form);
+    RECT outer;
+    RECT client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frameWidth = (outer.right - outer.left) - client.right;
+    const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+    RECT suggested{outer.left, outer.top, outer.left + MulDiv(client.right, dpi, fromDpi) + frameWidth,
+                   outer.top + MulDiv(client.bottom, dpi, fromDpi) + frameHeight};
+    SendMessageW(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+ScopedScreenDpi::ScopedScreenDpi(int dpi)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                    nullptr);
+    key_ = key;
+    DWORD previous = 0;
+    DWORD size = sizeof previous;
+    had_ = RegQueryValueExW(key, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&previous), &size) ==
+           ERROR_SUCCESS;
+    previous_ = previous;
+    const auto value = static_cast<DWORD>(dpi);
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+ScopedScreenDpi::~ScopedScreenDpi()
+{
+    auto key = static_cast<HKEY>(key_);
+    const DWORD previous = previous_;
+    if (had_)
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof previous);
+    else
+        RegDeleteValueW(key, L"LogPixels");
+    RegCloseKey(key);
+}
+
+int RunThisProgramAgain(const std::string& testFilter,
+                        const std::vector<std::pair<std::string, std::string>>& variables)
+{
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string command = std::string("\"") + program + "\" --gtest_filter=" + testFilter;
+    for (const auto& [name, value] : variables)
+        SetEnvironmentVariableA(name.c_str(), value.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process) != FALSE;
+    for (const auto& [name, value] : variables)
+        SetEnvironmentVariableA(name.c_str(), nullptr);
+    if (!started)
+        return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 void BringToFront(TForm& form)
 {
     form.show();

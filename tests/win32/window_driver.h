@@ -5,6 +5,7 @@
 // bridge is.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class TApplication;
@@ -28,6 +29,56 @@ struct ControlFont {
     std::string face;
     int height;
 };
+
+// The DPI of the screen, as the platform tells this program.
+int ScreenDpi();
+// Whether this program runs under Wine.
+bool UnderWine();
+// The face the control's text is drawn in (the font asked for may be
+// another), and the height of its text in pixels.
+std::string ShownFace(const TControl& control);
+int TextHeight(const TControl& control);
+// How much room the control's text needs: a button's or check box's
+// picture, box and text (BCM_GETIDEALSIZE).
+struct Room {
+    int width, height;
+};
+Room NeededRoom(const TControl& control);
+// The width of the text in the control's font.
+int TextWidth(const TControl& control, const std::string& text);
+// The list's column as shown.
+int ShownColumnWidth(const TListView& list, int column);
+// The column's width changed as the user's drag of its header's edge does.
+void SetShownColumnWidth(TListView& list, int column, int width);
+// The tab's rectangle on the strip.
+ControlFrame TabFrame(const TPageControl& pages, int index);
+// The side of the list's pictures, and of a button's.
+int PictureSize(const TListView& list);
+int PictureSize(const TControl& button);
+// The window told that its screen's DPI is now dpi, as the platform tells it
+// when the window moves to a screen of another scale, with the frame of its
+// client area scaled in proportion.
+void MoveToScreenOfDpi(TForm& form, int fromDpi, int dpi);
+
+// The screen's DPI for the programs started while it lives (Wine reads the
+// user's LogPixels when a program starts); the setting before put back.
+class ScopedScreenDpi {
+public:
+    explicit ScopedScreenDpi(int dpi);
+    ~ScopedScreenDpi();
+    ScopedScreenDpi(const ScopedScreenDpi&) = delete;
+    ScopedScreenDpi& operator=(const ScopedScreenDpi&) = delete;
+
+private:
+    void* key_ = nullptr;
+    unsigned long previous_ = 0;
+    bool had_ = false;
+};
+// This program run again, only the tests the filter names, with the
+// environment variables given: its exit code, or -1 when it did not start or
+// did not end within a minute.
+int RunThisProgramAgain(const std::string& testFilter,
+                        const std::vector<std::pair<std::string, std::string>>& variables);
 
 // The form shown and brought to the front, and what is pending handled.
 void BringToFront(TForm& form);

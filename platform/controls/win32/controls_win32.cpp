@@ -13,7 +13,16 @@
 #include <vsstyle.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
+
+// Older headers lack the messages of per-monitor DPI awareness.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4
+#endif
 
 namespace win32 {
 
@@ -68,6 +77,42 @@ bool RouteToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
     return native && native->onNotify && native->onNotify(message, wParam, lParam, result);
 }
 
+// The platform's calls that not every Windows has, looked up once.
+template <typename Call>
+Call User32Call(const char* name)
+{
+    return reinterpret_cast<Call>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The window's frame around a client area of the size given, at the DPI given.
+SIZE FrameSize(SIZE client, DWORD style, int dpi)
+{
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = User32Call<AdjustForDpi>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, Scaled(client.cx, dpi), Scaled(client.cy, dpi)};
+    if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, 0, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&frame, style, FALSE, 0);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Every control of the form placed again at the DPI given: a parent before
+// its children, so that a page finds its tabs already placed.
+void PlaceChildren(HWND form, int dpi)
+{
+    ScaleImageLists(dpi);
+    EnumChildWindows(
+        form,
+        [](HWND child, LPARAM to) -> BOOL {
+            if (TControl::Native* native = NativeOf(child); native && native->place)
+                native->place(static_cast<int>(to));
+            return TRUE;
+        },
+        dpi);
+    SendMessageW(form, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont(dpi)), FALSE);
+    RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 bool SetBusyCursor()
 {
     if (busyCount == 0)
@@ -107,6 +152,24 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             }
         }
         break;
+    case WM_GETDPISCALEDSIZE:
+        // The frame asked for at the new DPI: that of the client area at 96
+        // DPI scaled, so that the client area keeps its proportion exactly.
+        if (TControl::Native* native = NativeOf(window)) {
+            const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+            *reinterpret_cast<SIZE*>(lParam) = FrameSize(native->designedClient, style, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: the frame the platform offers,
+        // and the controls, their font and pictures at the new scale.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceChildren(window, HIWORD(wParam));
+        return 0;
+    }
     case WM_CLOSE:
         // Closed is hidden: the window and its controls go with TForm.
         ShowWindow(window, SW_HIDE);
@@ -252,11 +315,35 @@ std::string Narrow(const wchar_t* text)
     return narrow;
 }
 
-HFONT FormFont()
+int DpiOf(HWND window)
 {
-    static HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                    L"MS Sans Serif");
+    using GetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = User32Call<GetDpiForWindow>("GetDpiForWindow");
+    if (window && getDpiForWindow)
+        if (const UINT dpi = getDpiForWindow(window); dpi > 0)
+            return static_cast<int>(dpi);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+int Scaled(int pixels, int dpi)
+{
+    return MulDiv(pixels, dpi, USER_DEFAULT_SCREEN_DPI);
+}
+
+HFONT FormFont(int dpi)
+{
+    static std::map<int, HFONT> fonts;
+    HFONT& font = fonts[dpi];
+    // "MS Sans Serif" is a bitmap face drawn for 96 DPI; on a scaled screen
+    // its outline twin with the same metrics, which every Windows since 2000
+    // has, so that the text is drawn at its size rather than a strike blown up.
+    if (!font)
+        font = CreateFontW(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           dpi == USER_DEFAULT_SCREEN_DPI ? L"MS Sans Serif" : L"Microsoft Sans Serif");
     return font;
 }
 
@@ -299,11 +386,17 @@ std::unique_ptr<TControl::Native> MakeChild(const wchar_t* windowClass, const st
                                             int width, int height)
 {
     RegisterWindowClasses();
+    const int dpi = DpiOf(parent.native().hwnd);
     auto native = std::make_unique<TControl::Native>();
-    native->hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top,
-                                   width, height, parent.native().hwnd, nullptr, GetModuleHandleW(nullptr),
-                                   nullptr);
-    SendMessageW(native->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+    native->hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style,
+                                   Scaled(left, dpi), Scaled(top, dpi), Scaled(width, dpi), Scaled(height, dpi),
+                                   parent.native().hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(native->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont(dpi)), FALSE);
+    native->place = [window = native->hwnd, left, top, width, height](int to) {
+        SetWindowPos(window, nullptr, Scaled(left, to), Scaled(top, to), Scaled(width, to), Scaled(height, to),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont(to)), FALSE);
+    };
     return native;
 }
 
@@ -373,13 +466,21 @@ std::unique_ptr<TControl::Native> MakeForm(const std::string& caption, int left,
                                            int clientHeight)
 {
     win32::RegisterWindowClasses();
-    RECT frame{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&frame, formStyle, FALSE, 0);
     auto native = std::make_unique<TControl::Native>();
-    native->hwnd = CreateWindowExW(0, win32::formClass, Widen(caption).c_str(), formStyle, left, top,
-                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+    native->designedClient = {clientWidth, clientHeight};
+    // Made at the system's DPI; placed again if its screen has another.
+    int dpi = win32::DpiOf(nullptr);
+    SIZE frame = win32::FrameSize(native->designedClient, formStyle, dpi);
+    native->hwnd = CreateWindowExW(0, win32::formClass, Widen(caption).c_str(), formStyle, win32::Scaled(left, dpi),
+                                   win32::Scaled(top, dpi), frame.cx, frame.cy, nullptr, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(native->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::FormFont()), FALSE);
+    if (const int shown = win32::DpiOf(native->hwnd); shown != dpi) {
+        dpi = shown;
+        frame = win32::FrameSize(native->designedClient, formStyle, dpi);
+        SetWindowPos(native->hwnd, nullptr, win32::Scaled(left, dpi), win32::Scaled(top, dpi), frame.cx, frame.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SendMessageW(native->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::FormFont(dpi)), FALSE);
     return native;
 }
 
@@ -523,6 +624,15 @@ TTabSheet* TPageControl::page(int index) const
 
 namespace {
 
+// A page's area: the tab control's body, in its pixels.
+RECT PageArea(HWND tabs)
+{
+    RECT area;
+    GetClientRect(tabs, &area);
+    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    return area;
+}
+
 std::unique_ptr<TControl::Native> MakePage(TPageControl& pages, const std::string& caption)
 {
     HWND tabs = pages.native().hwnd;
@@ -532,11 +642,18 @@ std::unique_ptr<TControl::Native> MakePage(TPageControl& pages, const std::strin
     tab.pszText = text.data();
     const auto index = static_cast<WPARAM>(pages.pageCount());
     SendMessageW(tabs, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&tab));
-    RECT area;
-    GetClientRect(tabs, &area);
-    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     auto native = win32::MakeChild(win32::pageClass, L"", WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
-                                   pages, area.left, area.top, area.right - area.left, area.bottom - area.top);
+                                   pages, 0, 0, 0, 0);
+    // The page fills the tab control's body, whose size follows the tabs'
+    // font; its background picture is made again for the new size.
+    native->place = [page = native->hwnd, tabs](int dpi) {
+        const RECT area = PageArea(tabs);
+        SetWindowPos(page, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(page, WM_SETFONT, reinterpret_cast<WPARAM>(win32::FormFont(dpi)), FALSE);
+        DeleteObject(reinterpret_cast<HBRUSH>(SetWindowLongPtrW(page, GWLP_USERDATA, 0)));
+    };
+    native->place(win32::DpiOf(tabs));
     if (index == 0)
         SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
     else
@@ -578,8 +695,20 @@ TButton::TButton(TWinControl& parent, const std::string& caption, Picture pictur
 {
     SetWindowSubclass(native_->hwnd, win32::PushButtonProc, 2, 0);
     if (picture != Picture::None) {
-        HICON icon = win32::ButtonPicture(picture == Picture::Help ? win32::Picture::Help : win32::Picture::Close);
-        SendMessageW(native_->hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        // The picture at the size of the button's DPI, loaded again at another.
+        const win32::Picture shown = picture == Picture::Help ? win32::Picture::Help : win32::Picture::Close;
+        auto showPicture = [native = native_.get(), shown](int dpi) {
+            HICON icon = win32::ButtonPicture(shown, dpi);
+            SendMessageW(native->hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+            if (native->picture)
+                DestroyIcon(native->picture);
+            native->picture = icon;
+        };
+        showPicture(win32::DpiOf(native_->hwnd));
+        native_->place = [place = std::move(native_->place), showPicture](int dpi) {
+            place(dpi);
+            showPicture(dpi);
+        };
     }
     native_->onNotify = [this](UINT message, WPARAM wParam, LPARAM, LRESULT&) {
         if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
@@ -628,7 +757,7 @@ namespace {
 int TextWidth(HWND window, const std::wstring& text)
 {
     HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, win32::FormFont());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
@@ -644,8 +773,8 @@ HWND LabelTip(HWND label)
         tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(label, GA_ROOT),
                               nullptr, GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(win32::FormFont()), FALSE);
     }
+    SendMessageW(tip, WM_SETFONT, static_cast<WPARAM>(SendMessageW(label, WM_GETFONT, 0, 0)), FALSE);
     return tip;
 }
 
@@ -683,6 +812,13 @@ TLabel::TLabel(TWinControl& parent, const std::string& caption, int left, int to
     // Above the bevel it lies on.
     SetWindowPos(native_->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     setCaption(caption);
+    // At another DPI the text is measured again in the new font.
+    native_->place = [this, place = std::move(native_->place)](int dpi) {
+        place(dpi);
+        const std::wstring wide = Widen(caption_);
+        SizeLabel(native_->hwnd, wide);
+        SetLabelTip(native_->hwnd, wide, isCut());
+    };
 }
 
 TLabel::~TLabel() = default;

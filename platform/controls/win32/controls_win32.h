@@ -26,10 +26,31 @@ struct TControl::Native {
     // and whether closing the form ends the message loop.
     HWND savedFocus = nullptr;
     bool endsLoop = false;
+    // Positions and sizes are given at 96 DPI and shown at the window's DPI.
+    // place puts the control where it belongs at the DPI given, with the
+    // font of that DPI: when the window moves to a screen of another scale.
+    std::function<void(int dpi)> place;
+    // A form's client size at 96 DPI.
+    SIZE designedClient{};
+    // A button's picture, at the size of its DPI.
+    HICON picture = nullptr;
+
+    Native() = default;
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+    ~Native()
+    {
+        if (picture)
+            DestroyIcon(picture);
+    }
 };
 
 struct TImageList::Native {
     HIMAGELIST list = nullptr;
+    // The pictures' resources, to load them again at another DPI.
+    std::vector<int> pictureIds;
+    SIZE designed{}; // the pictures' size at 96 DPI
+    int dpi = 96;
 };
 
 namespace win32 {
@@ -37,8 +58,16 @@ namespace win32 {
 std::wstring Widen(const std::string& text);
 std::string Narrow(const wchar_t* text);
 
-// "MS Sans Serif", 11 pixels high: every control's font.
-HFONT FormFont();
+// The DPI of the window's screen: the window's own where the platform
+// tells it (GetDpiForWindow, Windows 10 1607 and later), the system's
+// otherwise, and the system's for no window.
+int DpiOf(HWND window);
+// Pixels at 96 DPI in pixels at the DPI given.
+int Scaled(int pixels, int dpi);
+
+// "MS Sans Serif", 11 pixels high at 96 DPI: every control's font, at the
+// DPI given ("Microsoft Sans Serif" at any other). Made once for each DPI.
+HFONT FormFont(int dpi);
 
 // The backend's window classes, registered by TApplication.
 inline constexpr const wchar_t* formClass = L"KinotellForm";
@@ -52,7 +81,8 @@ LRESULT CALLBACK TaskProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // Where a control's window keeps its Native.
 inline constexpr const wchar_t* nativeProperty = L"Kinotell.Native";
 
-// A child window of the class given, with the form's font, and its Native.
+// A child window of the class given, with the form's font, and its Native:
+// placed at the parent's DPI, and again at another DPI (Native::place).
 std::unique_ptr<TControl::Native> MakeChild(const wchar_t* windowClass, const std::wstring& text, DWORD style,
                                             DWORD exStyle, const TWinControl& parent, int left, int top,
                                             int width, int height);

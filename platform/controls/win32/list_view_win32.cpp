@@ -9,6 +9,7 @@
 #include "controls_win32.h"
 #include "list_view.h"
 #include "list_view_peer.h"
+#include "pictures_win32.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ namespace {
 
 class Win32ListViewPeer final : public ListViewPeer, public win32::ShownLater {
 public:
-    Win32ListViewPeer(TListView& list, HWND window) : list_(list), window_(window) {}
+    Win32ListViewPeer(TListView& list, HWND window) : list_(list), window_(window), dpi_(win32::DpiOf(window)) {}
     ~Win32ListViewPeer() override { win32::ForgetShowLater(*this); }
 
     void addColumn(const std::string& caption, int width) override
@@ -25,7 +26,7 @@ public:
         LVCOLUMNW column{};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
         column.fmt = LVCFMT_LEFT;
-        column.cx = width;
+        column.cx = win32::Scaled(width, dpi_);
         column.pszText = text.data();
         SendMessageW(window_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(list_.columnCount() - 1), reinterpret_cast<LPARAM>(&column));
     }
@@ -42,7 +43,25 @@ public:
 
     void setSmallImages(const TImageList* images) override
     {
+        if (images && images->native().dpi != dpi_)
+            win32::ScaleImageLists(dpi_);
         ListView_SetImageList(window_, images ? images->native().list : nullptr, LVSIL_SMALL);
+    }
+
+    // At another DPI: a column at its stored width gets the stored width at
+    // the new DPI, one the user widened or narrowed keeps its share; the rows'
+    // height is taken again from the pictures' new size.
+    void dpiChanged(int dpi)
+    {
+        for (int column = 0; column < list_.columnCount(); ++column) {
+            const int stored = list_.columnWidth(column);
+            const int shown = ListView_GetColumnWidth(window_, column);
+            ListView_SetColumnWidth(window_, column,
+                                    shown == win32::Scaled(stored, dpi_) ? win32::Scaled(stored, dpi)
+                                                                         : MulDiv(shown, dpi, dpi_));
+        }
+        dpi_ = dpi;
+        ListView_SetImageList(window_, ListView_GetImageList(window_, LVSIL_SMALL), LVSIL_SMALL);
     }
 
     void beginInsert(int) override { beginChange(-1); }
@@ -247,6 +266,7 @@ private:
 
     TListView& list_;
     HWND window_;
+    int dpi_; // that of the column widths shown
     int changing_ = 0;
     bool waiting_ = false; // changes the control has not been told of
     int oldSelected_ = -1;
@@ -274,6 +294,10 @@ TListView::TListView(TWinControl& parent, int left, int top, int width, int heig
     peer_ = std::move(peer);
     native_->onNotify = [notified](UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
         return message == WM_NOTIFY && notified->notify(*reinterpret_cast<NMHDR*>(lParam), result);
+    };
+    native_->place = [notified, place = std::move(native_->place)](int dpi) {
+        place(dpi);
+        notified->dpiChanged(dpi);
     };
 }
 
