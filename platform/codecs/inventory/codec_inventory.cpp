@@ -1,6 +1,7 @@
 #include "codec_inventory.h"
 
 #include "codec_answers.h"
+#include "inventory_format.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,8 +46,6 @@ std::uint64_t InventoryChecksum(std::string_view bytes)
     return hash;
 }
 
-namespace {
-
 bool Carriable(std::string_view text)
 {
     return text.find_first_of(std::string_view("\t\n\0", 3)) == std::string_view::npos;
@@ -64,15 +63,7 @@ std::vector<std::string_view> Fields(std::string_view line)
     }
 }
 
-template <typename T>
-bool Number(std::string_view text, T& value, int base = 10)
-{
-    if (text.empty() || text.size() > 20 || text[0] == '+')
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    // Written as this format writes numbers: no leading zero, no "-0".
-    return error == std::errc() && end == text.data() + text.size() && (base != 10 || std::to_string(value) == text);
-}
+namespace {
 
 constexpr FOURCC UpperCode(FOURCC code)
 {
@@ -98,6 +89,8 @@ HACMDRIVER TheDriverHandle()
     return reinterpret_cast<HACMDRIVER>(&handle);
 }
 
+} // namespace
+
 // A decoder's name becomes the name of its driver file, which the codec
 // page reads in the driver directory: a name, never a path.
 bool IsFileName(std::string_view name)
@@ -119,11 +112,6 @@ bool Hex16Number(std::string_view text, std::uint64_t& value)
         && std::from_chars(text.data(), text.data() + 16, value, 16).ec == std::errc();
 }
 
-enum class Read { Bytes, Missing, Failed };
-
-// The bytes of a regular file of at most maxBytes. Opened without waiting,
-// so that a FIFO put there answers at once; anything but a regular file,
-// or a larger one, fails.
 Read ReadRegularFile(const std::string& path, int flags, std::size_t maxBytes, std::string& bytes)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
@@ -155,7 +143,6 @@ bool SameFile(const LibraryIdentity& a, const LibraryIdentity& b)
         && a.changedNs == b.changedNs;
 }
 
-// Whether the loader would add libraries to every program from a preload list.
 bool PreloadListed(const std::string& path)
 {
     struct stat st{};
@@ -163,8 +150,6 @@ bool PreloadListed(const std::string& path)
         return errno != ENOENT;
     return !S_ISREG(st.st_mode) || st.st_size > 0;
 }
-
-} // namespace
 
 bool ChangesLoaderChoice(std::string_view name)
 {
