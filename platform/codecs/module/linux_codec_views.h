@@ -15,13 +15,15 @@ struct LinuxCodecPaths {
     std::string ffmpegCache;
     std::string gstreamerModule;
     std::string gstreamerCache;
-    std::string gstreamerPlugins; // GStreamer's folder of system plugins
+    std::string gstreamerPlugins; // GStreamer's folders of system plugins, separated by ':'
 };
 
-// The installed programs' paths, and GStreamer's plugin folder as built against.
+// The installed programs' paths, and GStreamer's plugin folder as built
+// against (or as GST_PLUGIN_SYSTEM_PATH_1_0 or GST_PLUGIN_SYSTEM_PATH name
+// them, as GStreamer reads them).
 LinuxCodecPaths DefaultLinuxCodecPaths();
 
-// Whether GStreamer's AVI demuxer's plugin lies in the plugin folder.
-bool GstreamerPlaysAvi(const std::string& pluginDirectory);
+// Whether GStreamer's AVI demuxer's plugin lies in one of the plugin folders.
+bool GstreamerPlaysAvi(const std::string& pluginDirectories);
 
 std::unique_ptr<CodecBackend> MakeLinuxCodecBackend(const LinuxCodecPaths& paths);

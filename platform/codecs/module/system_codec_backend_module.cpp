@@ -12,10 +12,21 @@
 
 #include <sys/stat.h>
 
-bool GstreamerPlaysAvi(const std::string& pluginDirectory)
+#include <cstdlib>
+#include <string_view>
+
+bool GstreamerPlaysAvi(const std::string& pluginDirectories)
 {
-    struct stat st{};
-    return stat((pluginDirectory + "/libgstavi.so").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::string_view rest = pluginDirectories;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        struct stat st{};
+        if (!folder.empty() && stat((folder + "/libgstavi.so").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<CodecBackend> MakeLinuxCodecBackend(const LinuxCodecPaths& paths)
@@ -50,7 +61,11 @@ LinuxCodecPaths DefaultLinuxCodecPaths()
     paths.ffmpegCache = CodecInventoryCachePath();
     paths.gstreamerModule = paths.ffmpegModule.substr(0, paths.ffmpegModule.rfind('/') + 1) + "libkinotell_gstreamer.so";
     paths.gstreamerCache = GstreamerInventoryCachePath();
-    paths.gstreamerPlugins = KINOTELL_GSTREAMER_PLUGINS;
+    // GStreamer's own variables put other folders in the place of its system's.
+    const char* system = std::getenv("GST_PLUGIN_SYSTEM_PATH_1_0");
+    if (!system)
+        system = std::getenv("GST_PLUGIN_SYSTEM_PATH");
+    paths.gstreamerPlugins = system ? system : KINOTELL_GSTREAMER_PLUGINS;
     return paths;
 }
 
