@@ -3,6 +3,7 @@
 // FFmpeg and GStreamer in the analysis and the codec pages, the package's
 // copy of the inventory, and the view missing or failing.
 
+#include "analyse_bytes.h"
 #include "avi_info.h"
 #include "codec_inventory.h"
 #include "codec_module.h"
@@ -96,25 +97,6 @@ TEST(GstreamerRegistry, eachCodeIsTakenByTheDecoderDecodebinWouldPick)
     EXPECT_EQ(ParseGstreamerInventory(*bytes), inv);
 }
 
-riff::Bytes VideoAudio(const char* code, WORD tag)
-{
-    riff::WaveFormat w;
-    w.formatTag = tag;
-    w.channels = 2;
-    w.samplesPerSec = 44100;
-    return riff::aviFile({riff::videoStreamList(riff::videoHeader(code)), riff::audioStreamList(riff::audioHeader(), w)});
-}
-
-AviInfo Analyse(const riff::Bytes& file)
-{
-    AviInfo info{};
-    currentInfo = &info;
-    const FileStart start{fileReadOk, file.size(), file.size()};
-    EXPECT_EQ(AnalyseAviFileFrom("clip.avi", start, file), 0);
-    currentInfo = nullptr;
-    return info;
-}
-
 struct LinuxViews {
     CodecViewsBackend views;
     LinuxViews()
@@ -142,11 +124,11 @@ TEST(GstreamerView, theDetailsLinesNameTheProgramsThatPlayACodecTheOtherDoesNot)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const AviInfo info = Analyse(VideoAudio(c.code, pcm));
+        const AviInfo info = AnalyseBytes(VideoAudioFile(c.code, pcm));
         const std::string line = VideoDetailsLine(info, programs).value();
         EXPECT_NE(line.find(std::string(", ") + c.support + ")"), std::string::npos) << line;
     }
-    const AviInfo pixl = Analyse(VideoAudio("PIXL", pcm));
+    const AviInfo pixl = AnalyseBytes(VideoAudioFile("PIXL", pcm));
     EXPECT_EQ(std::string(pixl.videoDriverFile), "libgstjpeg.so");
     // PCM plays everywhere: no view is named.
     EXPECT_NE(AudioDetailsLine(pixl, programs).value().find(", supported)"), std::string::npos);

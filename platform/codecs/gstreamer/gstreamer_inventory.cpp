@@ -27,10 +27,6 @@ namespace {
 constexpr std::string_view header = "kinotell-gstreamer-inventory 1\n";
 constexpr std::size_t maxCacheBytes = 4 << 20;
 
-// Variables that make GStreamer look for plugins elsewhere than the copy saw.
-constexpr const char* pluginVariables[] = {"GST_PLUGIN_PATH", "GST_PLUGIN_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH",
-                                           "GST_PLUGIN_SYSTEM_PATH_1_0"};
-
 bool Ascending(const std::vector<GstreamerInventory::Code>& codes)
 {
     return std::ranges::adjacent_find(codes, [](const auto& a, const auto& b) { return a.code >= b.code; })
@@ -61,68 +57,39 @@ const GstreamerInventory::Code* Find(const std::vector<GstreamerInventory::Code>
 
 std::optional<std::string> SerializeGstreamerInventory(const GstreamerInventory& inv)
 {
+    InventoryWriter out(header);
     if (!Ascending(inv.videoCodes) || !Ascending(inv.audioTags))
-        return std::nullopt;
-    std::string out(header);
-    bool carriable = true;
-    auto line = [&](std::initializer_list<std::string_view> fields) {
-        bool first = true;
-        for (const std::string_view field : fields) {
-            carriable = carriable && Carriable(field);
-            if (!first)
-                out += '\t';
-            out += field;
-            first = false;
-        }
-        out += '\n';
-    };
+        out.Refuse();
     for (const LibraryIdentity& f : inv.madeFrom)
-        line({"file", f.path, std::to_string(f.device), std::to_string(f.inode), std::to_string(f.size),
-              std::to_string(f.modifiedNs), std::to_string(f.changedNs)});
-    line({"loader", Hex16(inv.loaderCache)});
-    line({"plugins", inv.pluginDirectory});
+        out.FileLine(f);
+    out.Line({"loader", Hex16(inv.loaderCache)});
+    out.Line({"plugins", inv.pluginDirectory});
     for (const GstreamerInventory::Decoder& d : inv.decoders)
-        line({"decoder", d.name, d.longName, d.pluginFile, d.pluginVersion, d.origin, d.video ? "v" : "a"});
+        out.Line({"decoder", d.name, d.longName, d.pluginFile, d.pluginVersion, d.origin, d.video ? "v" : "a"});
     for (const auto& [kind, codes] : {std::pair{"video", &inv.videoCodes}, std::pair{"audio", &inv.audioTags}}) {
         for (const GstreamerInventory::Code& c : *codes) {
-            carriable = carriable && c.decoder < inv.decoders.size();
-            line({kind, std::to_string(c.code), std::to_string(c.decoder)});
+            if (c.decoder >= inv.decoders.size())
+                out.Refuse();
+            out.Line({kind, std::to_string(c.code), std::to_string(c.decoder)});
         }
     }
-    if (!carriable)
-        return std::nullopt;
-    return out + "end\t" + Hex16(InventoryChecksum(out)) + "\n";
+    return out.Finish();
 }
 
 std::optional<GstreamerInventory> ParseGstreamerInventory(std::string_view bytes)
 {
-    if (!bytes.starts_with(header) || bytes.find('\0') != std::string_view::npos)
+    const std::optional<std::string_view> body = InventoryBody(bytes, header);
+    if (!body)
         return std::nullopt;
-    const auto endAt = bytes.rfind("\nend\t");
-    if (endAt == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view body = bytes.substr(0, endAt + 1);
-    const std::string_view endLine = bytes.substr(endAt + 5);
-    std::uint64_t checksum = 0;
-    if (endLine.size() != 17 || endLine.back() != '\n' || !Hex16Number(endLine.substr(0, 16), checksum)
-        || checksum != InventoryChecksum(body))
-        return std::nullopt;
-
     GstreamerInventory inv;
     enum class Part { Files, Loader, Plugins, Decoders, Video, Audio } part = Part::Files;
-    std::string_view rest = body.substr(header.size());
-    while (!rest.empty()) {
-        const auto newline = rest.find('\n');
-        const std::vector<std::string_view> f = Fields(rest.substr(0, newline));
-        rest.remove_prefix(newline + 1);
+    for (const std::vector<std::string_view>& f : InventoryLines(*body)) {
         const std::string_view kind = f[0];
-        if (kind == "file" && f.size() == 7 && part == Part::Files) {
-            LibraryIdentity id;
-            id.path = f[1];
-            if (id.path.empty() || !Number(f[2], id.device) || !Number(f[3], id.inode) || !Number(f[4], id.size)
-                || !Number(f[5], id.modifiedNs) || !Number(f[6], id.changedNs))
+        if (kind == "file" && part == Part::Files) {
+            std::optional<LibraryIdentity> id = FileLineIdentity(f);
+            if (!id)
                 return std::nullopt;
-            inv.madeFrom.push_back(std::move(id));
+            inv.madeFrom.push_back(std::move(*id));
         } else if (kind == "loader" && f.size() == 2 && part == Part::Files) {
             part = Part::Loader;
             if (!Hex16Number(f[1], inv.loaderCache))
@@ -170,16 +137,9 @@ std::string GstreamerInventoryCachePath()
 std::optional<GstreamerInventory> MatchingGstreamerInventory(const std::string& cachePath,
                                                              const std::string& modulePath, const LoaderFiles& loader)
 {
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string_view entry = *variable;
-        const auto equals = entry.find('=');
-        if (equals == std::string_view::npos || equals + 1 == entry.size())
-            continue;
-        const std::string_view name = entry.substr(0, equals);
-        if (ChangesLoaderChoice(name) || std::ranges::find(pluginVariables, name) != std::end(pluginVariables))
-            return std::nullopt;
-    }
-    if (PreloadListed(loader.preload) || UserPluginsPresent())
+    if (LoaderOrVariableSet({"GST_PLUGIN_PATH", "GST_PLUGIN_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH",
+                             "GST_PLUGIN_SYSTEM_PATH_1_0"})
+        || PreloadListed(loader.preload) || UserPluginsPresent())
         return std::nullopt;
     std::string bytes;
     if (ReadRegularFile(cachePath, O_NOFOLLOW, maxCacheBytes, bytes) != Read::Bytes)
@@ -187,14 +147,7 @@ std::optional<GstreamerInventory> MatchingGstreamerInventory(const std::string& 
     std::optional<GstreamerInventory> inv = ParseGstreamerInventory(bytes);
     if (!inv || LoaderCacheChecksum(loader.cache) != inv->loaderCache)
         return std::nullopt;
-    const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
-    bool madeFromModule = false;
-    for (const LibraryIdentity& made : inv->madeFrom) {
-        if (IdentityOf(made.path) != made)
-            return std::nullopt;
-        madeFromModule = madeFromModule || (module && SameFile(made, *module));
-    }
-    if (!madeFromModule)
+    if (!MadeFromTheseFiles(inv->madeFrom, modulePath))
         return std::nullopt;
     return inv;
 }
@@ -385,12 +338,6 @@ std::optional<DriverVersionStrings> GstreamerCodecBackend::DriverVersion(std::st
     name = name.substr(0, name.find('\0'));
     if (name != lastGiven_->pluginFile)
         return std::nullopt;
-    DriverVersionStrings strings;
-    strings.tables = {{"040904B0",
-                       {{"CompanyName", lastGiven_->origin},
-                        {"FileDescription", lastGiven_->longName},
-                        {"FileVersion", lastGiven_->pluginVersion},
-                        {"InternalName", lastGiven_->name}}}};
-    strings.translations = {{0x0409, 0x04B0}};
-    return strings;
+    return DecoderVersionStrings(lastGiven_->origin, lastGiven_->longName, lastGiven_->pluginVersion,
+                                 lastGiven_->name);
 }

@@ -8,6 +8,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,3 +46,40 @@ bool SameFile(const LibraryIdentity& a, const LibraryIdentity& b);
 
 // Whether the loader would add libraries to every program from a preload list.
 bool PreloadListed(const std::string& path);
+
+// Builds the bytes of a copy: its header line, lines of fields, and the line
+// "end" with the checksum of every byte before it.
+class InventoryWriter {
+public:
+    explicit InventoryWriter(std::string_view header) : out_(header) {}
+    void Line(std::initializer_list<std::string_view> fields);
+    //   file PATH DEVICE INODE SIZE MODIFIED_NS CHANGED_NS
+    void FileLine(const LibraryIdentity& file);
+    // A copy that must not be written (a value the format cannot hold).
+    void Refuse() { carriable_ = false; }
+    // The bytes; nothing when a field held a tab, a line break or a zero.
+    std::optional<std::string> Finish() const;
+
+private:
+    std::string out_;
+    bool carriable_ = true;
+};
+
+// The lines between the header and the line "end" of bytes that start with
+// header and end with the checksum of what comes before "end"; nothing for
+// any other bytes.
+std::optional<std::string_view> InventoryBody(std::string_view bytes, std::string_view header);
+
+// The fields of each line of a body.
+std::vector<std::vector<std::string_view>> InventoryLines(std::string_view body);
+
+// The identity a line "file" (its fields, "file" first) holds.
+std::optional<LibraryIdentity> FileLineIdentity(const std::vector<std::string_view>& fields);
+
+// Whether an environment variable that is set (to something) can make the
+// dynamic loader pick other libraries (ChangesLoaderChoice), or is one of also.
+bool LoaderOrVariableSet(std::initializer_list<std::string_view> also = {});
+
+// Whether each file a copy was made from is still the one it was, and one of
+// them is the module at modulePath (the same file, by whatever path).
+bool MadeFromTheseFiles(const std::vector<LibraryIdentity>& madeFrom, const std::string& modulePath);
