@@ -17,6 +17,7 @@
 #include "riff_builder.h"
 #include "stream_analysis.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +107,72 @@ struct LinuxViews {
                       std::make_unique<GstreamerCodecBackend>(std::make_shared<const GstreamerInventory>(Registry())));
     }
 };
+
+// Elements registered by the test itself for caps the RIFF library gives
+// and no installed plugin takes: MPEG-4 part 2 (XVID) and H.264 (H264).
+struct TestElement {
+    GstElement parent;
+};
+struct TestElementClass {
+    GstElementClass parent;
+};
+struct TestElementKind {
+    const char* longName;
+    const char* klass;
+    const char* sinkCaps;
+};
+
+GType TestElementType(const char* typeName, const TestElementKind& kind)
+{
+    GTypeInfo info{};
+    info.class_size = sizeof(TestElementClass);
+    info.instance_size = sizeof(TestElement);
+    info.class_data = &kind;
+    info.class_init = [](gpointer klass, gpointer data) {
+        const auto* element = static_cast<const TestElementKind*>(data);
+        auto* elementClass = GST_ELEMENT_CLASS(klass);
+        gst_element_class_set_metadata(elementClass, element->longName, element->klass, "test", "Kinotell");
+        gst_element_class_add_pad_template(
+            elementClass,
+            gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, gst_caps_from_string(element->sinkCaps)));
+    };
+    return g_type_register_static(GST_TYPE_ELEMENT, typeName, &info, GTypeFlags{});
+}
+
+constexpr TestElementKind mpeg4Parser{"Test MPEG-4 parser", "Codec/Parser/Video", "video/mpeg, mpegversion=(int)4"};
+constexpr TestElementKind mpeg4Decoder{"Test MPEG-4 decoder", "Codec/Decoder/Video", "video/mpeg, mpegversion=(int)4"};
+constexpr TestElementKind h264Decoder{"Test H.264 decoder", "Codec/Decoder/Video", "video/x-h264"};
+
+gboolean RegisterTestElements(GstPlugin* plugin)
+{
+    // The parser ranks highest and the unranked decoder is the only one for
+    // H.264: neither may be taken.
+    return gst_element_register(plugin, "kinotellparser", GST_RANK_PRIMARY + 10,
+                                TestElementType("KinotellParser", mpeg4Parser))
+        && gst_element_register(plugin, "kinotellh264dec", GST_RANK_NONE,
+                                TestElementType("KinotellH264Dec", h264Decoder))
+        && gst_element_register(plugin, "kinotellmpeg4dec", GST_RANK_MARGINAL,
+                                TestElementType("KinotellMpeg4Dec", mpeg4Decoder));
+}
+
+TEST(GstreamerRegistry, onlyADecoderOfRankAtLeastMarginalTakesTheCaps)
+{
+    Registry(); // GStreamer started, with the real plugins only
+    ASSERT_TRUE(gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "kinotelltest",
+                                           "decoders of the tests", RegisterTestElements, "1.2.3", "LGPL",
+                                           "kinotell", "Kinotell Test Plug-ins (Tests)", "https://example.org/"));
+    const GstreamerInventory inv = GstreamerRegistryInventory();
+    const auto xvid = std::ranges::find(inv.videoCodes, mmioFOURCC('X', 'V', 'I', 'D'), &GstreamerInventory::Code::code);
+    ASSERT_NE(xvid, inv.videoCodes.end());
+    const GstreamerInventory::Decoder& decoder = inv.decoders[xvid->decoder];
+    EXPECT_EQ(decoder.name, "kinotellmpeg4dec");
+    EXPECT_EQ(decoder.longName, "Test MPEG-4 decoder");
+    EXPECT_EQ(decoder.pluginFile, "kinotelltest"); // a plugin of the program itself has no file
+    EXPECT_EQ(decoder.pluginVersion, "1.2.3");
+    EXPECT_EQ(decoder.origin, "Kinotell Test Plug-ins");
+    EXPECT_EQ(std::ranges::find(inv.videoCodes, mmioFOURCC('H', '2', '6', '4'), &GstreamerInventory::Code::code),
+              inv.videoCodes.end());
+}
 
 TEST(GstreamerView, theDetailsLinesNameTheProgramsThatPlayACodecTheOtherDoesNot)
 {
