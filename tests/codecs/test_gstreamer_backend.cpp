@@ -132,9 +132,10 @@ GType TestElementType(const char* typeName, const TestElementKind& kind)
         const auto* element = static_cast<const TestElementKind*>(data);
         auto* elementClass = GST_ELEMENT_CLASS(klass);
         gst_element_class_set_metadata(elementClass, element->longName, element->klass, "test", "Kinotell");
-        gst_element_class_add_pad_template(
-            elementClass,
-            gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, gst_caps_from_string(element->sinkCaps)));
+        GstCaps* caps = gst_caps_from_string(element->sinkCaps);
+        gst_element_class_add_pad_template(elementClass,
+                                           gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+        gst_caps_unref(caps);
     };
     return g_type_register_static(GST_TYPE_ELEMENT, typeName, &info, GTypeFlags{});
 }
