@@ -31,9 +31,10 @@ int main(int argc, char* argv[])
 
     // The scan's readers and walks size themselves to the descriptors free.
     RaiseOpenFilesLimit();
-    TApplication application(argc, argv);
-
+    // Made before the toolkit starts threads of its own: the backend may set
+    // an environment variable for a library it loads later.
     const std::unique_ptr<CodecBackend> codecs = MakeSystemCodecBackend();
+    TApplication application(argc, argv);
     SetCodecBackend(codecs.get());
 
     try {

@@ -5,7 +5,10 @@
 #include "avi_info.h"
 #include "bench_support.h"
 #include "directory_scan.h"
+#include "codec_views_backend.h"
 #include "ffmpeg_codec_backend.h"
+#include "gstreamer_inventory.h"
+#include "gstreamer_registry.h"
 #include "message_box.h"
 #include "open_dialog.h"
 #include "controls_qt.h"
@@ -21,13 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* usageText =
-    "usage: bench_window_scan [--files N[,N...]] [--runs N]\n"
+    "usage: bench_window_scan [--files N[,N...]] [--runs N] [--views]\n"
     "       bench_window_scan --scan DIR | --scan-recursive DIR\n"
     "       bench_window_scan --screenshot OUT.png\n"
     "\n"
@@ -36,6 +40,9 @@ constexpr const char* usageText =
     "                      then scan the directory with the window's \"Select\"; prints\n"
     "                      both rates and the cost per file (10000)\n"
     "  --runs N            scans per count; the median is printed (3)\n"
+    "  --views             also scan with Linux's two views, FFmpeg's and\n"
+    "                      GStreamer's (from its registry, as from the package's\n"
+    "                      copy), in turns with the scans of FFmpeg's alone\n"
     "  --scan DIR          scan the *.avi files of DIR once with \"Select\" and print\n"
     "                      \"scan seconds: S\" (bench_cold_and_network uses it)\n"
     "  --scan-recursive DIR  the same with \"Scan directory recursively\" too\n"
@@ -172,7 +179,9 @@ int ScanOnce(const std::string& dir, bool recursive)
     return 0;
 }
 
-int Bench(int count, int runs)
+// The scan with FFmpeg's view alone, and, when views is set, with views set
+// in turns with it.
+int Bench(int count, int runs, CodecBackend& ffmpeg, CodecBackend* views)
 {
     riff::TempDir dir;
     const auto paths = WriteFiles(dir, count, false);
@@ -193,13 +202,20 @@ int Bench(int count, int runs)
 
     // The scan is repeated on an emptied list and the median taken.
     std::vector<double> scanSeconds;
+    std::vector<double> viewsSeconds;
     ScanTimes scan;
     for (int run = 0; run < runs; ++run) {
-        PressSelect(form, (dir.path() / "nowhere" / "none.avi").string(), false); // empties the list, untimed
-        QApplication::processEvents();
-        scan = ScanIntoWindow(form, (dir.path() / "films").string());
-        scanSeconds.push_back(scan.seconds);
+        for (CodecBackend* backend : {&ffmpeg, views}) {
+            if (!backend)
+                continue;
+            SetCodecBackend(backend);
+            PressSelect(form, (dir.path() / "nowhere" / "none.avi").string(), false); // empties the list, untimed
+            QApplication::processEvents();
+            scan = ScanIntoWindow(form, (dir.path() / "films").string());
+            (backend == views ? viewsSeconds : scanSeconds).push_back(scan.seconds);
+        }
     }
+    SetCodecBackend(&ffmpeg);
     const bench::Spread spread = bench::SpreadOf(scanSeconds);
 
     const auto emptyStart = Clock::now();
@@ -212,6 +228,11 @@ int Bench(int count, int runs)
                 count / analysisSeconds, analysisSeconds / count * 1e6);
     std::printf("window scan (Select):  %.3f s median of %d (%.3f to %.3f), %.0f files/s, %.1f us per file\n",
                 spread.median, runs, spread.min, spread.max, count / spread.median, spread.median / count * 1e6);
+    if (views) {
+        const bench::Spread both = bench::SpreadOf(viewsSeconds);
+        std::printf("scan, two views:       %.3f s median of %d (%.3f to %.3f), %.1f us per file, %.2fx FFmpeg's alone\n",
+                    both.median, runs, both.min, both.max, both.median / count * 1e6, both.median / spread.median);
+    }
     std::printf("emptying the list:     %.3f s\n\n", emptySeconds);
     return 0;
 }
@@ -226,11 +247,16 @@ int main(int argc, char* argv[])
     const char* screenshot = nullptr;
     const char* scanDir = nullptr;
     bool recursive = false;
+    bool withViews = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(usageText, stdout);
             return 0;
+        }
+        if (arg == "--views") {
+            withViews = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "bench_window_scan: %s needs a value\n%s", arg.c_str(), usageText);
@@ -261,7 +287,22 @@ int main(int argc, char* argv[])
         return Screenshot(screenshot);
     if (scanDir != nullptr)
         return ScanOnce(scanDir, recursive);
+    // The second view as the package's copy gives it: read from the registry
+    // once, before the scans.
+    std::unique_ptr<CodecViewsBackend> views;
+    if (withViews) {
+        KeepGstreamerRegistryInMemory();
+        if (const std::string why = StartGstreamer(); !why.empty()) {
+            std::fprintf(stderr, "bench_window_scan: %s\n", why.c_str());
+            return 1;
+        }
+        views = std::make_unique<CodecViewsBackend>();
+        views->AddView({"FFmpeg", "FFmpeg programs"}, std::make_unique<FfmpegCodecBackend>());
+        views->AddView({"GStreamer", "GStreamer programs"},
+                       std::make_unique<GstreamerCodecBackend>(
+                           std::make_shared<const GstreamerInventory>(GstreamerRegistryInventory())));
+    }
     for (const int count : counts)
-        Bench(count, runs);
+        Bench(count, runs, codecs, views.get());
     return 0;
 }

@@ -33,7 +33,8 @@ struct DriverVersionStrings {
 // program: 64-bit Windows has the codecs of 64-bit programs and those of
 // 32-bit programs. Each is a view, answered by a backend of its own; a
 // backend made of views answers a codec question as installed when any view
-// has the codec. Linux has one view.
+// has the codec. Linux has FFmpeg's view, and GStreamer's where its players
+// can read AVI files.
 struct CodecViewName {
     std::string name;     // "32-bit": the report's fields and columns
     std::string programs; // "32-bit programs": the window's details lines

@@ -93,6 +93,13 @@ TEST(CodecModule, aMissingModuleSaysWhyAndNothingIsInstalled)
     EXPECT_NE(missing.LoadError().find("/nonexistent/libkinotell_ffmpeg.so"), std::string::npos);
 }
 
+TEST(CodecModule, aModuleThatLoadsButCannotStartSaysWhyAndNothingIsInstalled)
+{
+    LoadedCodecBackend unstartable(KINOTELL_UNSTARTABLE_MODULE);
+    EXPECT_EQ(AskVideo(unstartable, mmioFOURCC('M', 'J', 'P', 'G')).installed, 0);
+    EXPECT_EQ(unstartable.LoadError(), "GStreamer could not start: no plugin registry");
+}
+
 std::vector<std::uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

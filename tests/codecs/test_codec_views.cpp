@@ -2,6 +2,7 @@
 // the views that have the codec kept with the answer, views made afresh for
 // each session, and the file analysis and its details lines over them.
 
+#include "analyse_bytes.h"
 #include "avi_info.h"
 #include "codec_answer_cache.h"
 #include "codec_views_backend.h"
@@ -168,23 +169,6 @@ TEST(CodecViews, aSessionViewIsMadeWhenASessionFirstAsksAndAfreshForEachSession)
     EXPECT_NE(&views.View(1), before);
 }
 
-riff::Bytes VideoAudio(const char* code, WORD tag)
-{
-    riff::WaveFormat w;
-    w.formatTag = tag;
-    return riff::aviFile({riff::videoStreamList(riff::videoHeader(code)), riff::audioStreamList(riff::audioHeader(), w)});
-}
-
-AviInfo Analyse(const riff::Bytes& file)
-{
-    AviInfo info{};
-    currentInfo = &info;
-    const FileStart start{fileReadOk, file.size(), file.size()};
-    EXPECT_EQ(AnalyseAviFileFrom("clip.avi", start, file), 0);
-    currentInfo = nullptr;
-    return info;
-}
-
 TEST(CodecViews, theAnalysisKeepsTheViewsInTheRecordAndTheAnswerCacheKeepsThemForTheRun)
 {
     FakeCodecViews fake;
@@ -194,7 +178,7 @@ TEST(CodecViews, theAnalysisKeepsTheViewsInTheRecordAndTheAnswerCacheKeepsThemFo
     const std::vector<std::string> programs = CodecViewPrograms();
 
     for (int i = 0; i < 3; ++i) {
-        const AviInfo info = Analyse(VideoAudio("DIV3", mp3));
+        const AviInfo info = AnalyseBytes(VideoAudioFile("DIV3", mp3));
         EXPECT_EQ(info.videoSupported, 1);
         EXPECT_EQ(std::string(info.videoDriverFile), "divxc32.dll");
         EXPECT_EQ(info.videoViews, 2u);
@@ -211,10 +195,10 @@ TEST(CodecViews, theAnalysisKeepsTheViewsInTheRecordAndTheAnswerCacheKeepsThemFo
     EXPECT_EQ(Count(fake.view32, FakeCodecOp::ICInfo), 1u);
     EXPECT_EQ(Count(fake.view32, FakeCodecOp::FormatTagDetails), 1u);
 
-    const AviInfo both = Analyse(VideoAudio("cvid", pcm));
+    const AviInfo both = AnalyseBytes(VideoAudioFile("cvid", pcm));
     EXPECT_EQ(both.videoViews, 3u);
     EXPECT_NE(VideoDetailsLine(both, programs).value().find("(Radius Cinepak, supported)"), std::string::npos);
-    const AviInfo neither = Analyse(VideoAudio("ZZZZ", 0x1234));
+    const AviInfo neither = AnalyseBytes(VideoAudioFile("ZZZZ", 0x1234));
     EXPECT_NE(VideoDetailsLine(neither, programs).value().find(", unsupported)"), std::string::npos);
 }
 

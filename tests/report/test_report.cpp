@@ -47,6 +47,15 @@ extern char** environ;
 
 namespace {
 
+// The report is run as on a machine without GStreamer's AVI demuxer: one
+// view, FFmpeg's, whose outputs these tests hold byte for byte (the
+// GStreamer view has tests of its own).
+const bool noGstreamerView = [] {
+    static const std::string empty = testing::TempDir() + "no-gstreamer-plugins";
+    std::filesystem::create_directories(empty);
+    return setenv("GST_PLUGIN_SYSTEM_PATH_1_0", empty.c_str(), 1) == 0;
+}();
+
 struct ReportRun {
     int status = -1;
     std::string out;

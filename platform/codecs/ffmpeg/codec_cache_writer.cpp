@@ -1,11 +1,15 @@
-// kinotell-codec-cache FILE: writes the inventory of FFmpeg's decoders that
-// the programs answer from in the place of loading FFmpeg (codec_inventory.h).
-// The package's maintainer scripts run it when the package is installed and
-// whenever libavcodec or libavformat changes; the programs never write it.
+// kinotell-codec-cache [--gstreamer] FILE: writes the inventory of FFmpeg's
+// decoders (or of what GStreamer's players decode) that the programs answer
+// from in the place of loading FFmpeg or GStreamer (codec_inventory.h,
+// gstreamer_inventory.h). The package's maintainer scripts run it when the
+// package is installed and whenever those libraries or GStreamer's plugins
+// change; the programs never write it.
 
 #include "codec_inventory.h"
 #include "ffmpeg_codec_backend.h"
+#include "gstreamer_inventory.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -22,13 +26,15 @@
 namespace {
 
 constexpr const char* usageText =
-    "usage: kinotell-codec-cache FILE\n"
+    "usage: kinotell-codec-cache [--gstreamer] FILE\n"
     "\n"
-    "Writes to FILE what FFmpeg's libraries decode, with the identity of the\n"
-    "codec module beside this program and of every library loaded with it, and\n"
+    "Writes to FILE what FFmpeg's libraries decode (with --gstreamer: what\n"
+    "GStreamer's players decode in AVI files, and the identity of every plugin\n"
+    "file), with the identity of the codec module beside this program and of\n"
+    "every library loaded with it, and\n"
     "the checksum of the loader's cache, through a temporary file beside FILE\n"
     "renamed over it. kinotell and kinotell-report answer from it in the place\n"
-    "of loading FFmpeg while those are the same. Runs itself again without\n"
+    "of loading FFmpeg or GStreamer while those are the same. Runs itself again without\n"
     "LD_LIBRARY_PATH, LD_PRELOAD and the other variables that change which\n"
     "libraries the loader picks. Run by the package's maintainer scripts.\n";
 
@@ -78,6 +84,38 @@ std::vector<std::string> LoadedFiles()
     return files;
 }
 
+// The folder and every file in it, in the order the folder lists them;
+// nothing for no folder.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    if (folder.empty())
+        return files;
+    files.push_back(folder);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return files;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            files.push_back(folder + "/" + entry->d_name);
+    closedir(dir);
+    return files;
+}
+
+// The inventory the GStreamer module reads from the registry.
+std::optional<GstreamerInventory> ModuleGstreamerInventory(void* module, std::string& why)
+{
+    auto* read = reinterpret_cast<ReadGstreamerInventoryFunction*>(dlsym(module, readGstreamerInventorySymbol));
+    if (!read) {
+        why = std::string("the GStreamer module has no ") + readGstreamerInventorySymbol;
+        return std::nullopt;
+    }
+    GstreamerInventory inventory;
+    if (!read(&inventory, &why))
+        return std::nullopt;
+    return inventory;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -87,41 +125,71 @@ int main(int argc, char* argv[])
         std::fputs(usageText, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (argc != 2 || argv[1][0] == '\0') {
+    const bool gstreamer = argc == 3 && std::strcmp(argv[1], "--gstreamer") == 0;
+    if (argc != 2 + gstreamer || argv[argc - 1][0] == '\0') {
         std::fputs(usageText, stderr);
         return 2;
     }
-    const std::string target = argv[1];
+    const std::string target = argv[argc - 1];
 
-    CodecInventory inventory = FfmpegCodecInventory();
-    // The module lies beside this program, in lib/kinotell/.
+    // The modules lie beside this program, in lib/kinotell/.
     char program[4096];
     const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
     if (length <= 0)
         return Fail("/proc/self/exe", errno);
     const std::string self(program, static_cast<std::size_t>(length));
-    const std::string modulePath = self.substr(0, self.rfind('/')) + "/libkinotell_ffmpeg.so";
+    const std::string folder = self.substr(0, self.rfind('/'));
+    const std::string modulePath = folder + (gstreamer ? "/libkinotell_gstreamer.so" : "/libkinotell_ffmpeg.so");
+    if (gstreamer)
+        KeepGstreamerRegistryInMemory();
     // The module loads what it needs beside what this program has loaded:
     // the copy names them all, libavutil and every library behind FFmpeg's.
-    if (!dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
         const char* why = dlerror();
         std::fprintf(stderr, "kinotell-codec-cache: %s\n", why ? why : modulePath.c_str());
         return 1;
     }
+    std::vector<LibraryIdentity> madeFrom;
     for (const std::string& file : LoadedFiles()) {
         const std::optional<LibraryIdentity> id = IdentityOf(file);
         if (!id)
             return Fail(file, errno);
-        inventory.madeFrom.push_back(*id);
+        madeFrom.push_back(*id);
     }
     const LoaderFiles loader;
     const std::optional<std::uint64_t> loaderCache = LoaderCacheChecksum(loader.cache);
     if (!loaderCache)
         return Fail(loader.cache, errno);
-    inventory.loaderCache = *loaderCache;
-    const std::optional<std::string> bytes = SerializeInventory(inventory);
-    if (!bytes || inventory.madeFrom.size() < 3) {
-        std::fputs("kinotell-codec-cache: FFmpeg's decoders cannot be written down\n", stderr);
+    std::optional<std::string> bytes;
+    if (gstreamer) {
+        std::string why;
+        std::optional<GstreamerInventory> inventory = ModuleGstreamerInventory(module, why);
+        if (!inventory) {
+            std::fprintf(stderr, "kinotell-codec-cache: %s\n", why.c_str());
+            return 1;
+        }
+        // GStreamer reads the plugins in a process of its own: the copy
+        // names the folder (a plugin added or removed changes it) and each file.
+        for (const std::string& file : FilesIn(inventory->pluginDirectory)) {
+            const std::optional<LibraryIdentity> id = IdentityOf(file);
+            if (!id)
+                return Fail(file, errno);
+            madeFrom.push_back(*id);
+        }
+        inventory->madeFrom = std::move(madeFrom);
+        inventory->loaderCache = *loaderCache;
+        bytes = SerializeGstreamerInventory(*inventory);
+    } else {
+        CodecInventory inventory = FfmpegCodecInventory();
+        inventory.madeFrom = std::move(madeFrom);
+        inventory.loaderCache = *loaderCache;
+        if (inventory.madeFrom.size() >= 3)
+            bytes = SerializeInventory(inventory);
+    }
+    if (!bytes) {
+        std::fprintf(stderr, "kinotell-codec-cache: %s cannot be written down\n",
+                     gstreamer ? "what GStreamer decodes" : "FFmpeg's decoders");
         return 1;
     }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <utility>
 
 inline constexpr DWORD acmSupportCodec = 0x00000001; // ACMDRIVERDETAILS_SUPPORTF_CODEC
 inline constexpr WORD waveFormatIeeeFloat = 0x0003;
@@ -89,4 +91,18 @@ inline void DescribeFormat(const WAVEFORMATEX& wf, char (&text)[ACMFORMATDETAILS
         std::snprintf(text, sizeof text, "%u Hz, %u bit, %s, %llu kbit/s", rate, bits, channels, kbits);
     else
         std::snprintf(text, sizeof text, "%u Hz, %s, %llu kbit/s", rate, channels, kbits);
+}
+
+// The version information a decoder's record gives: U.S. English, Unicode.
+inline DriverVersionStrings DecoderVersionStrings(std::string company, std::string description, std::string version,
+                                                  std::string internalName)
+{
+    DriverVersionStrings strings;
+    strings.tables = {{"040904B0",
+                       {{"CompanyName", std::move(company)},
+                        {"FileDescription", std::move(description)},
+                        {"FileVersion", std::move(version)},
+                        {"InternalName", std::move(internalName)}}}};
+    strings.translations = {{0x0409, 0x04B0}};
+    return strings;
 }

@@ -1,11 +1,13 @@
 #include "codec_inventory.h"
 
 #include "codec_answers.h"
+#include "inventory_format.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -45,8 +47,6 @@ std::uint64_t InventoryChecksum(std::string_view bytes)
     return hash;
 }
 
-namespace {
-
 bool Carriable(std::string_view text)
 {
     return text.find_first_of(std::string_view("\t\n\0", 3)) == std::string_view::npos;
@@ -64,15 +64,7 @@ std::vector<std::string_view> Fields(std::string_view line)
     }
 }
 
-template <typename T>
-bool Number(std::string_view text, T& value, int base = 10)
-{
-    if (text.empty() || text.size() > 20 || text[0] == '+')
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    // Written as this format writes numbers: no leading zero, no "-0".
-    return error == std::errc() && end == text.data() + text.size() && (base != 10 || std::to_string(value) == text);
-}
+namespace {
 
 constexpr FOURCC UpperCode(FOURCC code)
 {
@@ -98,6 +90,8 @@ HACMDRIVER TheDriverHandle()
     return reinterpret_cast<HACMDRIVER>(&handle);
 }
 
+} // namespace
+
 // A decoder's name becomes the name of its driver file, which the codec
 // page reads in the driver directory: a name, never a path.
 bool IsFileName(std::string_view name)
@@ -119,11 +113,6 @@ bool Hex16Number(std::string_view text, std::uint64_t& value)
         && std::from_chars(text.data(), text.data() + 16, value, 16).ec == std::errc();
 }
 
-enum class Read { Bytes, Missing, Failed };
-
-// The bytes of a regular file of at most maxBytes. Opened without waiting,
-// so that a FIFO put there answers at once; anything but a regular file,
-// or a larger one, fails.
 Read ReadRegularFile(const std::string& path, int flags, std::size_t maxBytes, std::string& bytes)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
@@ -155,7 +144,6 @@ bool SameFile(const LibraryIdentity& a, const LibraryIdentity& b)
         && a.changedNs == b.changedNs;
 }
 
-// Whether the loader would add libraries to every program from a preload list.
 bool PreloadListed(const std::string& path)
 {
     struct stat st{};
@@ -163,8 +151,6 @@ bool PreloadListed(const std::string& path)
         return errno != ENOENT;
     return !S_ISREG(st.st_mode) || st.st_size > 0;
 }
-
-} // namespace
 
 bool ChangesLoaderChoice(std::string_view name)
 {
@@ -200,39 +186,33 @@ std::optional<LibraryIdentity> IdentityOf(const std::string& path)
     return id;
 }
 
-std::optional<std::string> SerializeInventory(const CodecInventory& inv)
+void InventoryWriter::Line(std::initializer_list<std::string_view> fields)
 {
-    std::string out(header);
-    bool carriable = true;
-    auto line = [&](std::initializer_list<std::string_view> fields) {
-        bool first = true;
-        for (const std::string_view field : fields) {
-            carriable = carriable && Carriable(field);
-            if (!first)
-                out += '\t';
-            out += field;
-            first = false;
-        }
-        out += '\n';
-    };
-    for (const LibraryIdentity& f : inv.madeFrom)
-        line({"file", f.path, std::to_string(f.device), std::to_string(f.inode), std::to_string(f.size),
-              std::to_string(f.modifiedNs), std::to_string(f.changedNs)});
-    line({"loader", Hex16(inv.loaderCache)});
-    line({"driver", inv.driverFile, inv.directory, std::to_string(inv.version), inv.versionText, inv.ffmpegVersion,
-          inv.license});
-    for (const CodecInventory::Decoder& d : inv.decoders)
-        line({"decoder", d.name, d.longName, d.video ? "v" : "o"});
-    for (const CodecInventory::VideoTag& v : inv.videoTags)
-        line({"video", std::to_string(v.code), v.decoder});
-    for (const CodecInventory::AudioTag& a : inv.audioTags)
-        line({"audio", std::to_string(a.tag), a.decoder});
-    if (!carriable)
-        return std::nullopt;
-    return out + "end\t" + Hex16(InventoryChecksum(out)) + "\n";
+    bool first = true;
+    for (const std::string_view field : fields) {
+        carriable_ = carriable_ && Carriable(field);
+        if (!first)
+            out_ += '\t';
+        out_ += field;
+        first = false;
+    }
+    out_ += '\n';
 }
 
-std::optional<CodecInventory> ParseInventory(std::string_view bytes)
+void InventoryWriter::FileLine(const LibraryIdentity& f)
+{
+    Line({"file", f.path, std::to_string(f.device), std::to_string(f.inode), std::to_string(f.size),
+          std::to_string(f.modifiedNs), std::to_string(f.changedNs)});
+}
+
+std::optional<std::string> InventoryWriter::Finish() const
+{
+    if (!carriable_)
+        return std::nullopt;
+    return out_ + "end\t" + Hex16(InventoryChecksum(out_)) + "\n";
+}
+
+std::optional<std::string_view> InventoryBody(std::string_view bytes, std::string_view header)
 {
     if (!bytes.starts_with(header) || bytes.find('\0') != std::string_view::npos)
         return std::nullopt;
@@ -245,25 +225,93 @@ std::optional<CodecInventory> ParseInventory(std::string_view bytes)
     if (endLine.size() != 17 || endLine.back() != '\n' || !Hex16Number(endLine.substr(0, 16), checksum)
         || checksum != InventoryChecksum(body))
         return std::nullopt;
+    return body.substr(header.size());
+}
+
+std::vector<std::vector<std::string_view>> InventoryLines(std::string_view body)
+{
+    std::vector<std::vector<std::string_view>> lines;
+    while (!body.empty()) {
+        const auto newline = body.find('\n');
+        lines.push_back(Fields(body.substr(0, newline)));
+        body.remove_prefix(newline == std::string_view::npos ? body.size() : newline + 1);
+    }
+    return lines;
+}
+
+std::optional<LibraryIdentity> FileLineIdentity(const std::vector<std::string_view>& f)
+{
+    LibraryIdentity id;
+    if (f.size() != 7 || f[0] != "file")
+        return std::nullopt;
+    id.path = f[1];
+    if (id.path.empty() || !Number(f[2], id.device) || !Number(f[3], id.inode) || !Number(f[4], id.size)
+        || !Number(f[5], id.modifiedNs) || !Number(f[6], id.changedNs))
+        return std::nullopt;
+    return id;
+}
+
+bool LoaderOrVariableSet(std::initializer_list<std::string_view> also)
+{
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry = *variable;
+        const auto equals = entry.find('=');
+        if (equals == std::string_view::npos || equals + 1 == entry.size())
+            continue;
+        const std::string_view name = entry.substr(0, equals);
+        if (ChangesLoaderChoice(name) || std::find(also.begin(), also.end(), name) != also.end())
+            return true;
+    }
+    return false;
+}
+
+bool MadeFromTheseFiles(const std::vector<LibraryIdentity>& madeFrom, const std::string& modulePath)
+{
+    const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
+    bool madeFromModule = false;
+    for (const LibraryIdentity& made : madeFrom) {
+        if (IdentityOf(made.path) != made)
+            return false;
+        madeFromModule = madeFromModule || (module && SameFile(made, *module));
+    }
+    return madeFromModule;
+}
+
+std::optional<std::string> SerializeInventory(const CodecInventory& inv)
+{
+    InventoryWriter out(header);
+    for (const LibraryIdentity& f : inv.madeFrom)
+        out.FileLine(f);
+    out.Line({"loader", Hex16(inv.loaderCache)});
+    out.Line({"driver", inv.driverFile, inv.directory, std::to_string(inv.version), inv.versionText,
+              inv.ffmpegVersion, inv.license});
+    for (const CodecInventory::Decoder& d : inv.decoders)
+        out.Line({"decoder", d.name, d.longName, d.video ? "v" : "o"});
+    for (const CodecInventory::VideoTag& v : inv.videoTags)
+        out.Line({"video", std::to_string(v.code), v.decoder});
+    for (const CodecInventory::AudioTag& a : inv.audioTags)
+        out.Line({"audio", std::to_string(a.tag), a.decoder});
+    return out.Finish();
+}
+
+std::optional<CodecInventory> ParseInventory(std::string_view bytes)
+{
+    const std::optional<std::string_view> body = InventoryBody(bytes, header);
+    if (!body)
+        return std::nullopt;
 
     // The checksum shows the bytes are as written; what follows checks they
     // were written by this format all the same.
     CodecInventory inv;
     enum class Part { Files, Loader, Driver, Decoders, Video, Audio } part = Part::Files;
     std::unordered_map<std::string_view, bool> decoderNames; // name, seen
-    std::string_view rest = body.substr(header.size());
-    while (!rest.empty()) {
-        const auto newline = rest.find('\n');
-        const std::vector<std::string_view> f = Fields(rest.substr(0, newline));
-        rest.remove_prefix(newline + 1);
+    for (const std::vector<std::string_view>& f : InventoryLines(*body)) {
         const std::string_view kind = f[0];
-        if (kind == "file" && f.size() == 7 && part == Part::Files) {
-            LibraryIdentity id;
-            id.path = f[1];
-            if (id.path.empty() || !Number(f[2], id.device) || !Number(f[3], id.inode) || !Number(f[4], id.size)
-                || !Number(f[5], id.modifiedNs) || !Number(f[6], id.changedNs))
+        if (kind == "file" && part == Part::Files) {
+            std::optional<LibraryIdentity> id = FileLineIdentity(f);
+            if (!id)
                 return std::nullopt;
-            inv.madeFrom.push_back(std::move(id));
+            inv.madeFrom.push_back(std::move(*id));
         } else if (kind == "loader" && f.size() == 2 && part == Part::Files && !inv.madeFrom.empty()) {
             part = Part::Loader;
             if (!Hex16Number(f[1], inv.loaderCache))
@@ -314,14 +362,7 @@ std::string CodecInventoryCachePath()
 std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePath, const std::string& modulePath,
                                                       const LoaderFiles& loader)
 {
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string_view entry = *variable;
-        const auto equals = entry.find('=');
-        if (equals != std::string_view::npos && equals + 1 < entry.size()
-            && ChangesLoaderChoice(entry.substr(0, equals)))
-            return std::nullopt;
-    }
-    if (PreloadListed(loader.preload))
+    if (LoaderOrVariableSet() || PreloadListed(loader.preload))
         return std::nullopt;
     std::string bytes;
     if (ReadRegularFile(cachePath, O_NOFOLLOW, maxCacheBytes, bytes) != Read::Bytes)
@@ -330,14 +371,7 @@ std::optional<CodecInventory> MatchingCachedInventory(const std::string& cachePa
     if (!inv || LoaderCacheChecksum(loader.cache) != inv->loaderCache)
         return std::nullopt;
     // The module is known by its identity whatever path names it.
-    const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
-    bool madeFromModule = false;
-    for (const LibraryIdentity& made : inv->madeFrom) {
-        if (IdentityOf(made.path) != made)
-            return std::nullopt;
-        madeFromModule = madeFromModule || (module && SameFile(made, *module));
-    }
-    if (!madeFromModule)
+    if (!MadeFromTheseFiles(inv->madeFrom, modulePath))
         return std::nullopt;
     return inv;
 }
@@ -527,12 +561,5 @@ std::optional<DriverVersionStrings> InventoryCodecBackend::DriverVersion(std::st
     const CodecInventory::Decoder* decoder = DecoderNamed(name);
     if (!decoder || !decoder->video)
         return std::nullopt;
-    DriverVersionStrings strings;
-    strings.tables = {{"040904B0",
-                       {{"CompanyName", "FFmpeg"},
-                        {"FileDescription", decoder->longName},
-                        {"FileVersion", inventory_->versionText},
-                        {"InternalName", decoder->name}}}};
-    strings.translations = {{0x0409, 0x04B0}}; // U.S. English, Unicode
-    return strings;
+    return DecoderVersionStrings("FFmpeg", decoder->longName, inventory_->versionText, decoder->name);
 }

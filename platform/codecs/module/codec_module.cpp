@@ -92,6 +92,9 @@ void LoadedCodecBackend::Load()
     backend_.reset(create());
     if (!backend_)
         loadError_ = "not enough memory for the codec backend";
+    // A module whose libraries load but cannot start says why.
+    else if (loadError_ = backend_->LoadError(); !loadError_.empty())
+        backend_.reset();
 }
 
 CodecBackend* LoadedCodecBackend::Loaded() const
