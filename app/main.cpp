@@ -5,6 +5,7 @@
 #include "file_read.h"
 #include "message_box.h"
 #include "standard_output.h"
+#include "codec_packages.h"
 #include "system_codec_backend.h"
 #include "tform1.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
 
     const std::unique_ptr<CodecBackend> codecs = MakeSystemCodecBackend();
     SetCodecBackend(codecs.get());
+    const std::unique_ptr<CodecPackageFinder> packages = MakeSystemPackageFinder();
+    SetCodecPackageFinder(packages.get());
 
     try {
         TForm1 window;

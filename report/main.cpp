@@ -7,6 +7,7 @@
 #include "report_run.h"
 #include "report_text.h"
 #include "standard_output.h"
+#include "codec_packages.h"
 #include "system_codec_backend.h"
 
 #include <cstdio>
@@ -39,8 +40,13 @@ int main(int argc, char** argv)
     // their first question.
     const std::unique_ptr<CodecBackend> backend = MakeSystemCodecBackend();
     SetCodecBackend(backend.get());
+    // The packages that would add a missing codec, looked up at the first
+    // such codec only.
+    const std::unique_ptr<CodecPackageFinder> packages = MakeSystemPackageFinder();
+    SetCodecPackageFinder(packages.get());
     const int status = options.kind == ReportKind::Files ? RunFileReport(options)
                                                           : RunInventoryReport(options.kind, options.format);
+    SetCodecPackageFinder(nullptr);
     SetCodecBackend(nullptr);
     return status;
 }

@@ -1,5 +1,6 @@
 #include "codec_backend.h"
 #include "details_text.h"
+#include "missing_codec_packages.h"
 #include "tform1.h"
 
 // A line whose part of the record is missing (no video code, no audio tag)
@@ -15,6 +16,7 @@ void TForm1::LVChange(TObject* /*Sender*/, TListItem* Item, TItemChange /*Change
     if (!currentInfo)
         return;
     const std::vector<std::string> programs = CodecViewPrograms();
-    Label1->setCaption(VideoDetailsLine(*currentInfo, programs).value_or(std::string()));
-    Label2->setCaption(AudioDetailsLine(*currentInfo, programs).value_or(std::string()));
+    const MissingCodecPackages packages = PackagesAddingMissingCodecs(*currentInfo);
+    Label1->setCaption(VideoDetailsLine(*currentInfo, programs, packages.video).value_or(std::string()));
+    Label2->setCaption(AudioDetailsLine(*currentInfo, programs, packages.audio).value_or(std::string()));
 }
