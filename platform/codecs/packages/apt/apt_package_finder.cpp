@@ -83,6 +83,22 @@ AptPackageFinder::AptPackageFinder(AptPackageOptions options) : options_(std::mo
 
 AptPackageFinder::~AptPackageFinder() = default;
 
+bool AptPackageFinder::StartGStreamer()
+{
+    if (!gstreamerTried_) {
+        gstreamerTried_ = true;
+        GError* error = nullptr;
+        if (gst_init_check(nullptr, nullptr, &error)) {
+            gst_riff_init();
+        } else {
+            gstreamerError_ = std::string("GStreamer could not start: ") + (error ? error->message : "no reason given");
+            if (error)
+                g_error_free(error);
+        }
+    }
+    return gstreamerError_.empty();
+}
+
 const std::string& AptPackageFinder::OpenError()
 {
     return Opened().error;
@@ -94,15 +110,10 @@ AptPackageFinder::Decoders& AptPackageFinder::Opened()
         return *decoders_;
     decoders_ = std::make_unique<Decoders>();
     Decoders& d = *decoders_;
-
-    GError* gstError = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &gstError)) {
-        d.error = std::string("GStreamer could not start: ") + (gstError ? gstError->message : "no reason given");
-        if (gstError)
-            g_error_free(gstError);
+    if (!StartGStreamer()) {
+        d.error = gstreamerError_;
         return d;
     }
-    gst_riff_init();
 
     // Each finder reads the configuration afresh: another root, another
     // finder's settings, are not carried over.
@@ -169,11 +180,10 @@ AptPackageFinder::Decoders& AptPackageFinder::Opened()
 
 namespace {
 
+// Takes the reference to codec.
 std::vector<std::string> Taking(const std::vector<Package>& packages, GstCaps* codec)
 {
     std::vector<std::string> names;
-    if (!codec)
-        return names;
     for (const Package& package : packages)
         for (const CapsRef& decodes : package.decodes)
             if (gst_caps_can_intersect(codec, decodes.caps)) {
@@ -188,18 +198,20 @@ std::vector<std::string> Taking(const std::vector<Package>& packages, GstCaps* c
 
 } // namespace
 
+// The lists are opened only for a code the demuxer knows: one no decoder
+// could take costs no look-up.
 std::vector<std::string> AptPackageFinder::PackagesForCompressor(FOURCC code)
 {
-    Decoders& d = Opened();
-    if (d.packages.empty())
+    if (!StartGStreamer())
         return {};
-    return Taking(d.packages, gst_riff_create_video_caps(code, nullptr, nullptr, nullptr, nullptr, nullptr));
+    GstCaps* caps = gst_riff_create_video_caps(code, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return caps ? Taking(Opened().packages, caps) : std::vector<std::string>();
 }
 
 std::vector<std::string> AptPackageFinder::PackagesForFormatTag(WORD tag)
 {
-    Decoders& d = Opened();
-    if (d.packages.empty())
+    if (!StartGStreamer())
         return {};
-    return Taking(d.packages, gst_riff_create_audio_caps(tag, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    GstCaps* caps = gst_riff_create_audio_caps(tag, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return caps ? Taking(Opened().packages, caps) : std::vector<std::string>();
 }

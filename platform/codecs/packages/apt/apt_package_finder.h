@@ -4,9 +4,10 @@
 // in Gstreamer-Decoders caps that can meet the caps GStreamer's AVI demuxer
 // gives the codec (the riff library's, from the FourCC or the format tag).
 //
-// APT's cache is opened read-only at the first question, and the caps of
-// every such record parsed once: no lock is taken, and where the cache
-// folder could be written the cache is built in memory instead. Lists
+// APT's cache is opened read-only at the first question about a code the
+// demuxer knows, and the caps of every such record parsed once: no lock is
+// taken, and where the cache folder could be written the cache is built in
+// memory instead. Lists
 // missing, a cache that cannot be built, GStreamer failing to start: no
 // package is named. A caps entry GStreamer cannot parse is passed over.
 
@@ -40,8 +41,11 @@ public:
 
 private:
     struct Decoders;
+    bool StartGStreamer();
     Decoders& Opened();
 
     AptPackageOptions options_;
+    bool gstreamerTried_ = false;
+    std::string gstreamerError_;
     std::unique_ptr<Decoders> decoders_;
 };
