@@ -1,11 +1,11 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
 #include "application.h"
+#include "codec_packages.h"
 #include "command_line.h"
 #include "file_read.h"
 #include "message_box.h"
 #include "standard_output.h"
-#include "codec_packages.h"
 #include "system_codec_backend.h"
 #include "tform1.h"
 

@@ -1,13 +1,13 @@
 // kinotell-report: the window's analysis of AVI files, and its lists of the
 // installed codecs, from the command line.
 
+#include "codec_packages.h"
 #include "file_read.h"
 #include "inventory_report.h"
 #include "report_options.h"
 #include "report_run.h"
 #include "report_text.h"
 #include "standard_output.h"
-#include "codec_packages.h"
 #include "system_codec_backend.h"
 
 #include <cstdio>
