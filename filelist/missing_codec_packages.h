@@ -5,6 +5,7 @@
 
 #include "avi_info.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,25 @@ struct MissingCodecPackages {
     bool Any() const { return !video.empty() || !audio.empty(); }
 };
 
+// The codes of a record that no view has, whose packages are asked.
+struct MissingCodecs {
+    std::optional<FOURCC> compressor;
+    std::optional<DWORD> formatTag;
+    bool Any() const { return compressor || formatTag; }
+};
+
 // codecsKnown: the codec libraries could be asked (no view failed to load).
-MissingCodecPackages PackagesAddingMissingCodecs(const AviInfo& info, bool codecsKnown);
+MissingCodecs MissingCodecsOf(const AviInfo& info, bool codecsKnown);
 // The same, asking the codec backend set whether it loaded, only when a
-// codec is missing and a package finder is set.
-MissingCodecPackages PackagesAddingMissingCodecs(const AviInfo& info);
+// codec is missing and a package finder is set. On the thread that uses
+// the codec backend.
+MissingCodecs MissingCodecsOf(const AviInfo& info);
+
+// The packages, asked of the finder set: from any thread, at a cost the
+// first time a code is asked.
+MissingCodecPackages PackagesAdding(const MissingCodecs& missing);
+// The answer kept from an earlier question, without asking nor waiting;
+// nothing while a code was never asked.
+std::optional<MissingCodecPackages> KeptPackagesAdding(const MissingCodecs& missing);
+
+MissingCodecPackages PackagesAddingMissingCodecs(const AviInfo& info, bool codecsKnown);

@@ -8,6 +8,7 @@
 #include "windows_types.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,24 @@ public:
 };
 
 // Chooses the finder; returns the one it replaces. Null: none, nothing is
-// named. The caller keeps ownership. Forgets the answers kept.
+// named. The caller keeps ownership. Forgets the answers kept. Waits for a
+// question being asked of the finder replaced.
 CodecPackageFinder* SetCodecPackageFinder(CodecPackageFinder* finder);
 
 // Whether a finder is set: without one nothing is named.
 bool CodecPackageFinderSet();
 
 // The finder set's answer, asked once per code while the finder stays set.
+// The finder is asked one question at a time, from any thread; a question
+// waits for the one being asked.
 std::vector<std::string> PackagesAddingCompressor(FOURCC code);
 std::vector<std::string> PackagesAddingFormatTag(DWORD tag);
+
+// The same without asking the finder, nor waiting for a question being
+// asked: nothing when the code was never asked (an empty list without a
+// finder, as above).
+std::optional<std::vector<std::string>> KeptPackagesAddingCompressor(FOURCC code);
+std::optional<std::vector<std::string>> KeptPackagesAddingFormatTag(DWORD tag);
 
 // The finder of the system the program runs on: on Linux one that loads its
 // libraries at its first question; null on Windows, whose codecs come from
