@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +121,38 @@ TEST(CodecPackages, eachCodeIsAskedOnceWhileTheFinderIsSet)
         EXPECT_EQ(counting.asked, 2);
     }
     EXPECT_EQ(PackagesAddingCompressor(mmioFOURCC('m', 'p', 'g', '2')), Names());
+}
+
+// A finder whose compressor question waits until the test lets it end.
+class WaitingFinder final : public CodecPackageFinder {
+public:
+    Names PackagesForCompressor(FOURCC) override
+    {
+        asking.set_value();
+        letGo.get_future().wait();
+        return {"slow-package"};
+    }
+    Names PackagesForFormatTag(WORD) override { return {"quick-package"}; }
+    std::promise<void> asking;
+    std::promise<void> letGo;
+};
+
+// A kept answer is read while another question is being asked, which a
+// window's thread must never wait for; one never asked is not kept.
+TEST(CodecPackages, keptAnswersAreReadWithoutWaitingForAQuestionBeingAsked)
+{
+    EXPECT_EQ(KeptPackagesAddingCompressor(mmioFOURCC('m', 'p', 'g', '2')), Names());
+    WaitingFinder waiting;
+    const ScopedCodecPackageFinder use(&waiting);
+    EXPECT_EQ(KeptPackagesAddingFormatTag(ac3), std::nullopt);
+    EXPECT_EQ(PackagesAddingFormatTag(ac3), Names{"quick-package"});
+    std::thread asker([] { EXPECT_EQ(PackagesAddingCompressor(mmioFOURCC('m', 'p', 'g', '2')), Names{"slow-package"}); });
+    waiting.asking.get_future().wait();
+    EXPECT_EQ(KeptPackagesAddingFormatTag(ac3), Names{"quick-package"});
+    EXPECT_EQ(KeptPackagesAddingCompressor(mmioFOURCC('m', 'p', 'g', '2')), std::nullopt);
+    waiting.letGo.set_value();
+    asker.join();
+    EXPECT_EQ(KeptPackagesAddingCompressor(mmioFOURCC('m', 'p', 'g', '2')), Names{"slow-package"});
 }
 
 bool HasPackageLists()
