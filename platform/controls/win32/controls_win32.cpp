@@ -447,7 +447,7 @@ bool TForm::isVisible() const
 void TForm::post(std::function<void()> task)
 {
     auto owned = std::make_unique<std::function<void()>>(std::move(task));
-    if (PostMessageW(native_->hwnd, formTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+    if (PostMessageW(native_->hwnd, win32::formTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
         owned.release();
 }
 
