@@ -1,6 +1,7 @@
 // Kinotell: which codecs an AVI file needs, and which are installed.
 
 #include "application.h"
+#include "codec_packages.h"
 #include "command_line.h"
 #include "file_read.h"
 #include "message_box.h"
@@ -36,6 +37,8 @@ int main(int argc, char* argv[])
     const std::unique_ptr<CodecBackend> codecs = MakeSystemCodecBackend();
     TApplication application(argc, argv);
     SetCodecBackend(codecs.get());
+    const std::unique_ptr<CodecPackageFinder> packages = MakeSystemPackageFinder();
+    SetCodecPackageFinder(packages.get());
 
     try {
         TForm1 window;

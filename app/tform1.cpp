@@ -2,6 +2,7 @@
 
 #include "codec_backend.h"
 #include "message_box.h"
+#include "package_look_up.h"
 #include "select.h"
 
 #include <exception>
@@ -124,7 +125,7 @@ void BindHandlers(TForm1& f)
 
 } // namespace
 
-TForm1::TForm1() : TForm(applicationTitle, 211, 114, 593, 394)
+TForm1::TForm1() : TForm(applicationTitle, 211, 114, 593, 394), packageLookUp(std::make_unique<PackageLookUp>(*this))
 {
     CreateComponents(*this);
     CreatePages(*this);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class PackageLookUp;
+
 class TForm1 : public TForm {
 public:
     TForm1();
@@ -63,6 +65,9 @@ public:
     void LVInsert(TObject* Sender, TListItem* Item);
     // filelist/page/details_panel.cpp
     void LVChange(TObject* Sender, TListItem* Item, TItemChange Change);
+    // The packages that would add the selected row's missing codecs, named
+    // in its details lines once known.
+    std::unique_ptr<PackageLookUp> packageLookUp;
 
     // codecs/pages/
     void PCChange(TObject* Sender);

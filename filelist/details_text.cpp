@@ -32,20 +32,26 @@ int boundedLength(const char (&text)[N])
     return static_cast<int>(strnlen(text, N));
 }
 
-// "a", "a and b", "a, b and c".
+// "a", "a and b", "a, b and c" (with "or": "a, b or c").
+template <typename Names>
+std::string Listed(const Names& names, const char* last = " and ")
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? last : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 std::string NamesOf(DWORD views, std::span<const std::string> programs)
 {
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < programs.size() && i < 32; ++i)
         if (views & (DWORD{1} << i))
             names.push_back(programs[i]);
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
+    return Listed(names);
 }
 
 } // namespace
@@ -74,25 +80,35 @@ std::string SupportText(LONG flag, DWORD views, DWORD viewsUnknown, std::span<co
     return "supported by " + NamesOf(views, programs) + unknown;
 }
 
+std::string SupportTextWithPackages(std::string support, std::span<const std::string> packages)
+{
+    if (packages.empty())
+        return support;
+    return "not supported; " + Listed(packages, " or ") + " would add it";
+}
+
 DurationParts SplitSeconds(LONG seconds)
 {
     const int s = seconds;
     return {s / 3600, (s / 60) % 60, s - 60 * (s / 60)};
 }
 
-std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::span<const std::string> programs)
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::span<const std::string> programs,
+                                            std::span<const std::string> packages)
 {
     const std::string_view fourCC(info.videoFourCC, static_cast<std::size_t>(boundedLength(info.videoFourCC)));
-    return VideoDetailsLine(info, fourCC, programs);
+    return VideoDetailsLine(info, fourCC, programs, packages);
 }
 
 std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC,
-                                            std::span<const std::string> programs)
+                                            std::span<const std::string> programs,
+                                            std::span<const std::string> packages)
 {
     if (info.videoFourCC[0] == '\0')
         return std::nullopt;
     const DurationParts d = SplitSeconds(info.videoSeconds);
-    const std::string support = SupportText(info.videoSupported, info.videoViews, info.videoViewsUnknown, programs);
+    const std::string support = SupportTextWithPackages(
+        SupportText(info.videoSupported, info.videoViews, info.videoViewsUnknown, programs), packages);
     return formatText("Video : format %.*s (%.*s, %s), size = %ld * %ld , %d fps, %d:%02d:%02d",
                       static_cast<int>(fourCC.size()), fourCC.data(),
                       boundedLength(info.videoCodecName), info.videoCodecName, support.c_str(),
@@ -100,12 +116,14 @@ std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_vie
                       static_cast<int>(info.framesPerSecond), d.hours, d.minutes, d.seconds);
 }
 
-std::optional<std::string> AudioDetailsLine(const AviInfo& info, std::span<const std::string> programs)
+std::optional<std::string> AudioDetailsLine(const AviInfo& info, std::span<const std::string> programs,
+                                            std::span<const std::string> packages)
 {
     if (info.audioFormatTag == 0)
         return std::nullopt;
     const DurationParts d = SplitSeconds(info.audioSeconds);
-    const std::string support = SupportText(info.audioSupported, info.audioViews, info.audioViewsUnknown, programs);
+    const std::string support = SupportTextWithPackages(
+        SupportText(info.audioSupported, info.audioViews, info.audioViewsUnknown, programs), packages);
     return formatText("Audio : %d stream(s), format 0x%04X (%.*s, %s), %.*s, %d:%02d:%02d",
                       static_cast<int>(info.audioStreamCount), static_cast<unsigned>(info.audioFormatTag),
                       boundedLength(info.audioCodecName), info.audioCodecName, support.c_str(),

@@ -32,15 +32,25 @@ DurationParts SplitSeconds(LONG seconds);
 // fewer than two views.
 std::string SupportText(LONG flag, DWORD views, DWORD viewsUnknown, std::span<const std::string> programs);
 
+// The support text of a codec that no view has, naming the packages that
+// would add it: "not supported; a would add it", "...; a or b would add it",
+// "...; a, b or c would add it", in the order given. support as it is
+// when there are none.
+std::string SupportTextWithPackages(std::string support, std::span<const std::string> packages);
+
 // "Video : format %s (%s, %s), size = %ld * %ld , %d fps, %d:%02d:%02d",
-// with the SupportText of the views named in programs; nothing when the
-// record has no video code (videoFourCC empty).
-std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::span<const std::string> programs = {});
+// with the SupportText of the views named in programs, and the packages
+// that would add an unsupported codec; nothing when the record has no
+// video code (videoFourCC empty).
+std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::span<const std::string> programs = {},
+                                            std::span<const std::string> packages = {});
 // The same with the code's bytes shown as fourCC says (the report escapes
 // them as in its rows).
 std::optional<std::string> VideoDetailsLine(const AviInfo& info, std::string_view fourCC,
-                                            std::span<const std::string> programs);
+                                            std::span<const std::string> programs,
+                                            std::span<const std::string> packages = {});
 
 // "Audio : %d stream(s), format 0x%04X (%s, %s), %s, %d:%02d:%02d";
 // nothing when audioFormatTag is 0.
-std::optional<std::string> AudioDetailsLine(const AviInfo& info, std::span<const std::string> programs = {});
+std::optional<std::string> AudioDetailsLine(const AviInfo& info, std::span<const std::string> programs = {},
+                                            std::span<const std::string> packages = {});

@@ -306,6 +306,22 @@ void AppendJsonViews(JsonSink& sink, const FileReport& report, DWORD views)
     sink.Put(']');
 }
 
+void AppendJsonNames(JsonSink& sink, const std::vector<std::string>& names)
+{
+    sink.Put('[');
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            sink.Put(',');
+        AppendJsonString(sink.Out(), names[i]);
+    }
+    sink.Put(']');
+}
+
+bool NamesPackages(const FileReport& report)
+{
+    return !report.videoPackages.empty() || !report.audioPackages.empty();
+}
+
 std::span<const std::string> ProgramsOf(const FileReport& report)
 {
     return report.views ? std::span<const std::string>(report.views->programs) : std::span<const std::string>();
@@ -353,8 +369,9 @@ void AppendTableRow(std::string& out, const FileReport& report, const TableLayou
         return;
     // The code's bytes escaped as in the row: a byte the terminal cannot
     // show reads the same in both.
-    for (const auto& line : {VideoDetailsLine(info, FourCCText(BufferText(info.videoFourCC)), ProgramsOf(report)),
-                             AudioDetailsLine(info, ProgramsOf(report))}) {
+    for (const auto& line : {VideoDetailsLine(info, FourCCText(BufferText(info.videoFourCC)), ProgramsOf(report),
+                                              report.videoPackages),
+                             AudioDetailsLine(info, ProgramsOf(report), report.audioPackages)}) {
         if (line) {
             out += "    ";
             out += TerminalSafe(*line);
@@ -458,6 +475,10 @@ void AppendJsonObject(std::string& out, const FileReport& report)
         o.key("videoViews");
         AppendJsonViews(sink, report, info.videoViews);
     }
+    if (NamesPackages(report)) {
+        o.key("videoPackages");
+        AppendJsonNames(sink, report.videoPackages);
+    }
     o.number("width", info.width);
     o.number("height", info.height);
     o.number("frameCount", info.frameCount);
@@ -473,6 +494,10 @@ void AppendJsonObject(std::string& out, const FileReport& report)
     if (SeveralViews(report)) {
         o.key("audioViews");
         AppendJsonViews(sink, report, info.audioViews);
+    }
+    if (NamesPackages(report)) {
+        o.key("audioPackages");
+        AppendJsonNames(sink, report.audioPackages);
     }
     o.number("channels", info.channels);
     o.number("samplesPerSec", info.samplesPerSec);

@@ -31,6 +31,10 @@ struct FileReport {
     DWORD viewsUnknown = 0;
     const ReportViews* views = nullptr; // null: one view
     AviInfo info{};
+    // The packages that would add a codec no view has (filled for the
+    // outputs that name them: JSON and the details lines).
+    std::vector<std::string> videoPackages;
+    std::vector<std::string> audioPackages;
 };
 
 // Which of the two codecs are installed: "both", "video only", "audio only"
@@ -54,5 +58,7 @@ void AppendCsvHeader(std::string& out, const ReportViews* views = nullptr);
 void AppendCsvRow(std::string& out, const FileReport& report);
 
 // One JSON object per file holding every field of the record; with several
-// views, videoViews and audioViews name those that have each codec.
+// views, videoViews and audioViews name those that have each codec. When a
+// package would add either codec, videoPackages and audioPackages name them
+// (an empty array for a codec none would add).
 void AppendJsonObject(std::string& out, const FileReport& report);

@@ -1,6 +1,7 @@
 // kinotell-report: the window's analysis of AVI files, and its lists of the
 // installed codecs, from the command line.
 
+#include "codec_packages.h"
 #include "file_read.h"
 #include "inventory_report.h"
 #include "report_options.h"
@@ -39,8 +40,13 @@ int main(int argc, char** argv)
     // their first question.
     const std::unique_ptr<CodecBackend> backend = MakeSystemCodecBackend();
     SetCodecBackend(backend.get());
+    // The packages that would add a missing codec, looked up at the first
+    // such codec only.
+    const std::unique_ptr<CodecPackageFinder> packages = MakeSystemPackageFinder();
+    SetCodecPackageFinder(packages.get());
     const int status = options.kind == ReportKind::Files ? RunFileReport(options)
                                                           : RunInventoryReport(options.kind, options.format);
+    SetCodecPackageFinder(nullptr);
     SetCodecBackend(nullptr);
     return status;
 }

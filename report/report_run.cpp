@@ -9,6 +9,7 @@
 #include "file_read.h"
 #include "file_report.h"
 #include "message_box.h"
+#include "missing_codec_packages.h"
 #include "read_ahead.h"
 #include "paths.h"
 #include "report_progress.h"
@@ -182,8 +183,10 @@ private:
 };
 
 // Asks the codec questions, then shows the row's messages.
+// namePackages: the output names the packages that would add a missing
+// codec.
 const FileReport& Finish(PreparedRow& row, StderrMessages& messages, CodecLibraries& codecs,
-                         const ReportViews& views)
+                         const ReportViews& views, bool namePackages)
 {
     FileReport& report = row.report;
     report.viewsUnknown = codecs.Unknown();
@@ -199,6 +202,11 @@ const FileReport& Finish(PreparedRow& row, StderrMessages& messages, CodecLibrar
     else
         report.reason = row.headers != 0 ? row.headersReason : LastErrorText();
     report.incomplete = false;
+    MissingCodecPackages packages;
+    if (namePackages)
+        packages = PackagesAddingMissingCodecs(report.info, report.viewsUnknown == 0);
+    report.videoPackages = std::move(packages.video);
+    report.audioPackages = std::move(packages.audio);
     for (const std::string& text : row.messages) {
         messages.Show(text);
         report.incomplete = report.incomplete || text.ends_with(incompleteSuffix);
@@ -424,8 +432,10 @@ int RunFileReport(const ReportOptions& options)
     ReportOutput output(options.format, LayoutFor(options, paths), views);
     RowSource rows(paths, messages, options.jobs);
     CodecLibraries codecs(messages);
+    const bool namePackages =
+        options.format == OutputFormat::Json || (options.format == OutputFormat::Table && options.verbose);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const FileReport& report = Finish(rows.Next(i), messages, codecs, views);
+        const FileReport& report = Finish(rows.Next(i), messages, codecs, views, namePackages);
         if (report.result != 0) {
             ++failures;
             ShowOpeningError(progress, report);

@@ -19,6 +19,12 @@ public:
     void close();
     bool isVisible() const;
 
+    // Runs task on the window's thread once its message loop gets to it:
+    // the way a thread of the program hands the window its result. May be
+    // called from any thread while the form lives; a task still waiting when
+    // the form goes is dropped.
+    void post(std::function<void()> task);
+
     // Files and folders dropped from a file manager onto the control (a list
     // of this form), in the order of the drag. Our own addition: no drop is
     // taken where none is asked for. While taking says no, a drag is refused

@@ -131,4 +131,31 @@ TEST(DetailsText, theSupportWordNamesTheViewsOnlyWhereTheyDiffer)
         EXPECT_EQ(SupportText(c.flag, c.views, c.unknown, c.programs), c.text);
 }
 
+// A codec no view has names the packages that would add it, in a plain
+// English list; with none the line reads as ever.
+TEST(DetailsText, theSupportTextNamesThePackagesThatWouldAddAMissingCodec)
+{
+    struct Case {
+        std::vector<std::string> packages;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "unsupported"},
+        {{"gstreamer1.0-plugins-ugly"}, "not supported; gstreamer1.0-plugins-ugly would add it"},
+        {{"a", "b"}, "not supported; a or b would add it"},
+        {{"a", "b", "c"}, "not supported; a, b or c would add it"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SupportTextWithPackages("unsupported", c.packages), c.text);
+
+    AviInfo info{};
+    std::memcpy(info.videoFourCC, "mpg2", 5);
+    info.audioFormatTag = 0x2000;
+    const std::vector<std::string> ugly = {"gstreamer1.0-plugins-ugly"};
+    EXPECT_EQ(VideoDetailsLine(info, std::span<const std::string>(), ugly),
+              "Video : format mpg2 (, not supported; gstreamer1.0-plugins-ugly would add it), size = 0 * 0 , 0 fps, 0:00:00");
+    EXPECT_EQ(AudioDetailsLine(info, {}, ugly), "Audio : 0 stream(s), format 0x2000 (, not supported; "
+                                                "gstreamer1.0-plugins-ugly would add it), , 0:00:00");
+}
+
 } // namespace

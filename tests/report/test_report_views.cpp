@@ -5,17 +5,11 @@
 // once, its answers unknown and the run failed.
 
 #include "fake_codec_backend.h"
-#include "report_options.h"
-#include "report_run.h"
+#include "report_capture.h"
 #include "riff_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,62 +19,6 @@ namespace {
 constexpr WORD mp3 = 0x0055;
 constexpr WORD pcm = 0x0001;
 constexpr WORD adpcm = 0x0002;
-
-riff::Bytes VideoAudio(const char* code, WORD tag)
-{
-    riff::WaveFormat w;
-    w.formatTag = tag;
-    return riff::aviFile({riff::videoStreamList(riff::videoHeader(code)), riff::audioStreamList(riff::audioHeader(), w)});
-}
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Captured {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// RunFileReport with standard output and error caught in files.
-Captured Report(std::vector<std::string> args, const std::string& dir)
-{
-    ReportOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-v")
-            options.verbose = true;
-        else if (args[i] == "--format")
-            options.format = args[++i] == "csv" ? OutputFormat::Csv : OutputFormat::Json;
-    }
-    options.paths = {dir};
-    riff::TempDir outputs;
-    const std::string outPath = (outputs.path() / "out").string();
-    const std::string errPath = (outputs.path() / "err").string();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int savedErr = dup(STDERR_FILENO);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    Captured run;
-    run.status = RunFileReport(options);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(savedOut, STDOUT_FILENO);
-    dup2(savedErr, STDERR_FILENO);
-    for (const int fd : {savedOut, savedErr, out, err})
-        close(fd);
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
-    return run;
-}
 
 class ReportOverViews : public testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The page "Multimedia Files" driven through the real window: adding files,
 // the directory scan, the details lines and the order of the rows.
 
+#include "codec_packages.h"
 #include "codec_tables.h"
 #include "details_text.h"
 #include "fake_codec_backend.h"
@@ -16,7 +17,10 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +69,44 @@ protected:
             ++count;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Names "kt-video" for any compressor and "kt-audio" for any format tag,
+// each question waiting until the test lets it be answered (ten seconds at
+// most, so that a window asking on its own thread fails rather than hangs):
+// the first opening of the package lists, slow. Counts the questions.
+class GatedPackageFinder : public CodecPackageFinder {
+public:
+    std::vector<std::string> PackagesForCompressor(FOURCC) override { return Answer("kt-video"); }
+    std::vector<std::string> PackagesForFormatTag(WORD) override { return Answer("kt-audio"); }
+
+    // Lets count more questions be answered (the waiting one first).
+    void Let(int count)
+    {
+        const std::lock_guard lock(mutex_);
+        let_ += count;
+        letGo_.notify_all();
+    }
+    int Asked()
+    {
+        const std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    std::vector<std::string> Answer(const char* name)
+    {
+        std::unique_lock lock(mutex_);
+        ++asked_;
+        if (letGo_.wait_for(lock, std::chrono::seconds(10), [this] { return let_ > 0; }))
+            --let_;
+        return {name};
+    }
+
+    std::mutex mutex_;
+    std::condition_variable letGo_;
+    int asked_ = 0;
+    int let_ = 0;
 };
 
 } // namespace
@@ -688,6 +730,68 @@ private slots:
         QCOMPARE(Widget(form->Label1)->text(), QString());
         QCOMPARE(Widget(form->Label2)->text(), QString());
         form->close();
+    }
+
+    // The package lists are read off the window's thread: the lines show at
+    // once, the names once the answer arrives, and only for the row still
+    // selected; an answer kept shows at once.
+    void packagesAddingAMissingCodecAreNamedOnceLookedUp()
+    {
+        riff::TempDir dir;
+        dir.write("a.avi", riff::typicalAvi(cvid, mp3));
+        dir.write("b.avi", riff::typicalAvi(xvid, wma));
+        GatedPackageFinder finder;
+        const ScopedCodecPackageFinder usePackages(&finder);
+        MainWindow form;
+        BoxRecorder boxes;
+        ScriptedOpenDialog dialog;
+        PressSelect(*form, dialog, P(dir.path() / "a.avi"), true);
+        TListItem* a = form->LV->item(0);
+        TListItem* b = form->LV->item(1);
+        const auto& aInfo = *static_cast<const AviInfo*>(a->data());
+        const auto& bInfo = *static_cast<const AviInfo*>(b->data());
+        const auto line = [](std::optional<std::string> text) { return QString::fromStdString(text.value()); };
+        const std::vector<std::string> programs = CodecViewPrograms();
+        const std::vector<std::string> video{"kt-video"};
+        const std::vector<std::string> audio{"kt-audio"};
+        QLabel* videoLabel = Widget(form->Label1);
+        QLabel* audioLabel = Widget(form->Label2);
+
+        a->setSelected(true);
+        QCOMPARE(videoLabel->text(), line(VideoDetailsLine(aInfo)));
+        QVERIFY(videoLabel->text().contains("unsupported"));
+        QTRY_COMPARE(finder.Asked(), 1);
+        finder.Let(1);
+        QTRY_COMPARE(videoLabel->text(), line(VideoDetailsLine(aInfo, programs, video)));
+        QVERIFY(videoLabel->text().contains(", not supported; kt-video would add it)"));
+        QCOMPARE(audioLabel->text(), line(AudioDetailsLine(aInfo)));
+
+        // b's question waits; a is selected and b again before its answer:
+        // each shows its lines at once, a's with its names kept.
+        b->setSelected(true);
+        QTRY_COMPARE(finder.Asked(), 2);
+        a->setSelected(true);
+        QCOMPARE(videoLabel->text(), line(VideoDetailsLine(aInfo, programs, video)));
+        b->setSelected(true);
+        QCOMPARE(audioLabel->text(), line(AudioDetailsLine(bInfo)));
+        finder.Let(1);
+        QTRY_COMPARE(audioLabel->text(), line(AudioDetailsLine(bInfo, programs, audio)));
+        QCOMPARE(videoLabel->text(), line(VideoDetailsLine(bInfo)));
+
+        // An answer that arrives once another row is selected is not shown.
+        SetCodecPackageFinder(&finder); // forgets the answers
+        a->setSelected(true);
+        QTRY_COMPARE(finder.Asked(), 3);
+        b->setSelected(true);
+        finder.Let(1);
+        QTRY_COMPARE(finder.Asked(), 4); // b's question: a's answer was posted before it
+        QCoreApplication::processEvents();
+        QCOMPARE(videoLabel->text(), line(VideoDetailsLine(bInfo)));
+        QCOMPARE(audioLabel->text(), line(AudioDetailsLine(bInfo)));
+        finder.Let(1);
+        QTRY_COMPARE(audioLabel->text(), line(AudioDetailsLine(bInfo, programs, audio)));
+        QCOMPARE(finder.Asked(), 4);
+        QVERIFY(boxes.boxes.empty());
     }
 
     void firstStreamNotVideoIsReportedThenListed()

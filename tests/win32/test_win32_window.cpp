@@ -24,6 +24,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -201,6 +202,22 @@ TEST_F(Win32Window, aboutAndCloseButtons)
 
     Click(*form->BitBtn2);
     EXPECT_FALSE(form->isVisible());
+}
+
+// A thread hands the window a task: it runs on the window's thread once the
+// message loop gets to it; one still waiting when the window goes never runs.
+TEST_F(Win32Window, aTaskPostedFromAnotherThreadRunsOnTheWindowsThread)
+{
+    std::vector<std::thread::id> ranOn;
+    std::thread([&] { form->post([&] { ranOn.push_back(std::this_thread::get_id()); }); }).join();
+    EXPECT_TRUE(ranOn.empty());
+    Application().processEvents();
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+
+    form->post([&] { ranOn.clear(); });
+    form.reset();
+    Application().processEvents();
+    EXPECT_EQ(ranOn.size(), 1u);
 }
 
 TEST_F(Win32WindowScan, selectingAFileAsksTheDialogAndAddsItsRow)

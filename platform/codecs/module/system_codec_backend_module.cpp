@@ -31,6 +31,10 @@ bool GstreamerPlaysAvi(const std::string& pluginDirectories)
 
 std::unique_ptr<CodecBackend> MakeLinuxCodecBackend(const LinuxCodecPaths& paths)
 {
+    // Whatever starts GStreamer later (this view's module, or the package
+    // finder's at a missing codec, on a thread of the window's) finds its
+    // registry kept in memory: set now, before the program has threads.
+    KeepGstreamerRegistryInMemory();
     std::unique_ptr<CodecBackend> ffmpeg;
     if (std::optional<CodecInventory> cached = MatchingCachedInventory(paths.ffmpegCache, paths.ffmpegModule))
         ffmpeg = std::make_unique<InventoryCodecBackend>(std::make_shared<const CodecInventory>(std::move(*cached)));
@@ -45,7 +49,6 @@ std::unique_ptr<CodecBackend> MakeLinuxCodecBackend(const LinuxCodecPaths& paths
         gstreamer =
             std::make_unique<GstreamerCodecBackend>(std::make_shared<const GstreamerInventory>(std::move(*cached)));
     } else {
-        KeepGstreamerRegistryInMemory();
         gstreamer = std::make_unique<LoadedCodecBackend>(paths.gstreamerModule);
     }
     auto views = std::make_unique<CodecViewsBackend>();

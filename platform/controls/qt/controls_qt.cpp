@@ -176,6 +176,11 @@ bool TForm::isVisible() const
     return native_->widget->isVisible();
 }
 
+void TForm::post(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(native_->widget, std::move(task), Qt::QueuedConnection);
+}
+
 // A list takes drops on its rows and its header alike.
 void TForm::acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop,
                             std::function<bool()> taking)

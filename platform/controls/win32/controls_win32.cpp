@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 
 // Older headers lack the messages of per-monitor DPI awareness.
@@ -134,6 +135,9 @@ bool AnswerForChildren(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
     return false;
 }
 
+// TForm::post's message: its lParam owns the task.
+constexpr UINT formTaskMessage = WM_APP + 2;
+
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (LRESULT result = 0; AnswerForChildren(message, wParam, lParam, result))
@@ -170,6 +174,10 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         PlaceChildren(window, HIWORD(wParam));
         return 0;
     }
+    case formTaskMessage:
+        if (const std::unique_ptr<std::function<void()>> task{reinterpret_cast<std::function<void()>*>(lParam)})
+            (*task)();
+        return 0;
     case WM_CLOSE:
         // Closed is hidden: the window and its controls go with TForm.
         ShowWindow(window, SW_HIDE);
@@ -533,6 +541,15 @@ void TForm::close()
 bool TForm::isVisible() const
 {
     return IsWindowVisible(native_->hwnd) != FALSE;
+}
+
+// A task whose message the window did not take is dropped here; one still
+// queued when the window is destroyed never runs.
+void TForm::post(std::function<void()> task)
+{
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (PostMessageW(native_->hwnd, win32::formTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+        owned.release();
 }
 
 void TForm::acceptFileDrops(TControl& target, std::function<void(const std::vector<std::string>& paths)> onDrop,
