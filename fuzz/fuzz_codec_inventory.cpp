@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the parser of the codec inventory, as they are and
-// sealed with a good checksum (so that the lines themselves are explored),
-// and checks that what it takes is written back to bytes that parse alike.
+// sealed with its header and a good checksum (so that the lines themselves
+// are explored), and checks that what it takes is written back to bytes that
+// parse alike.
 
 #include "codec_inventory.h"
+#include "sealed_inventory.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,11 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (SerializeInventory(*asIs) != raw)
             std::abort();
 
-    std::string sealed = "kinotell-codec-inventory 1\n" + raw;
-    char end[32];
-    std::snprintf(end, sizeof end, "end\t%016llx\n", static_cast<unsigned long long>(InventoryChecksum(sealed)));
-    sealed += end;
-    const std::optional<CodecInventory> inventory = ParseInventory(sealed);
+    const std::optional<CodecInventory> inventory =
+        ParseInventory(SealedInventory("kinotell-codec-inventory 2\n", raw));
     if (!inventory)
         return 0;
     const std::optional<std::string> again = SerializeInventory(*inventory);
