@@ -4,8 +4,8 @@
 #include "apt_package_finder.h"
 #include "apt_root.h"
 #include "codec_packages.h"
-#include "gstreamer_inventory.h"
 #include "loaded_package_finder.h"
+#include "registry_in_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,6 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-// GStreamer starts here as in the programs: with its registry in memory,
-// nothing written to the user's cache.
-class RegistryInMemory : public ::testing::Environment {
-public:
-    void SetUp() override { KeepGstreamerRegistryInMemory(); }
-};
-const auto* const registryInMemory = ::testing::AddGlobalTestEnvironment(new RegistryInMemory);
 
 constexpr WORD ac3 = 0x2000;
 constexpr WORD mp3 = 0x0055;

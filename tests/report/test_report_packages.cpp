@@ -8,7 +8,7 @@
 #include "apt_root.h"
 #include "codec_packages.h"
 #include "fake_codec_backend.h"
-#include "gstreamer_inventory.h"
+#include "registry_in_memory.h"
 #include "report_capture.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-// GStreamer starts here as in the programs: with its registry in memory,
-// nothing written to the user's cache.
-class RegistryInMemory : public ::testing::Environment {
-public:
-    void SetUp() override { KeepGstreamerRegistryInMemory(); }
-};
-const auto* const registryInMemory = ::testing::AddGlobalTestEnvironment(new RegistryInMemory);
 
 constexpr WORD pcm = 0x0001;
 constexpr WORD ac3 = 0x2000;
