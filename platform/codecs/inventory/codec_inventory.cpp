@@ -52,18 +52,6 @@ bool Carriable(std::string_view text)
     return text.find_first_of(std::string_view("\t\n\0", 3)) == std::string_view::npos;
 }
 
-std::vector<std::string_view> Fields(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const auto tab = line.find('\t');
-        fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos)
-            return fields;
-        line.remove_prefix(tab + 1);
-    }
-}
-
 namespace {
 
 constexpr FOURCC UpperCode(FOURCC code)
@@ -163,12 +151,52 @@ bool ChangesLoaderChoice(std::string_view name)
     return false;
 }
 
+struct ScopedCacheChecks::Seen {
+    std::unordered_map<std::string, std::optional<LibraryIdentity>> identities;
+    std::unordered_map<std::string, std::optional<std::uint64_t>> loaderCaches;
+};
+
+namespace {
+
+thread_local ScopedCacheChecks::Seen* seenNow = nullptr;
+
+// Looked up once per ScopedCacheChecks, at every call without one.
+template <typename Value, typename Look>
+Value SeenOrLook(std::unordered_map<std::string, Value>* seen, const std::string& key, Look look)
+{
+    if (!seen)
+        return look();
+    const auto known = seen->find(key);
+    if (known != seen->end())
+        return known->second;
+    return seen->emplace(key, look()).first->second;
+}
+
+std::optional<LibraryIdentity> CheckedIdentityOf(const std::string& path)
+{
+    return SeenOrLook(seenNow ? &seenNow->identities : nullptr, path, [&] { return IdentityOf(path); });
+}
+
+} // namespace
+
+ScopedCacheChecks::ScopedCacheChecks() : seen_(std::make_unique<Seen>()), outer_(seenNow)
+{
+    seenNow = seen_.get();
+}
+
+ScopedCacheChecks::~ScopedCacheChecks()
+{
+    seenNow = outer_;
+}
+
 std::optional<std::uint64_t> LoaderCacheChecksum(const std::string& path)
 {
-    std::string bytes;
-    if (ReadRegularFile(path, 0, maxLoaderCacheBytes, bytes) == Read::Failed)
-        return std::nullopt;
-    return InventoryChecksum(bytes);
+    return SeenOrLook(seenNow ? &seenNow->loaderCaches : nullptr, path, [&]() -> std::optional<std::uint64_t> {
+        std::string bytes;
+        if (ReadRegularFile(path, 0, maxLoaderCacheBytes, bytes) == Read::Failed)
+            return std::nullopt;
+        return InventoryChecksum(bytes);
+    });
 }
 
 std::optional<LibraryIdentity> IdentityOf(const std::string& path)
@@ -228,14 +256,29 @@ std::optional<std::string_view> InventoryBody(std::string_view bytes, std::strin
     return body.substr(header.size());
 }
 
+bool InventoryLineReader::Next(std::vector<std::string_view>& fields)
+{
+    if (rest_.empty())
+        return false;
+    const auto newline = rest_.find('\n');
+    std::string_view line = rest_.substr(0, newline);
+    rest_.remove_prefix(newline == std::string_view::npos ? rest_.size() : newline + 1);
+    fields.clear();
+    for (;;) {
+        const auto tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return true;
+        line.remove_prefix(tab + 1);
+    }
+}
+
 std::vector<std::vector<std::string_view>> InventoryLines(std::string_view body)
 {
     std::vector<std::vector<std::string_view>> lines;
-    while (!body.empty()) {
-        const auto newline = body.find('\n');
-        lines.push_back(Fields(body.substr(0, newline)));
-        body.remove_prefix(newline == std::string_view::npos ? body.size() : newline + 1);
-    }
+    std::vector<std::string_view> fields;
+    for (InventoryLineReader reader(body); reader.Next(fields);)
+        lines.push_back(fields);
     return lines;
 }
 
@@ -267,10 +310,10 @@ bool LoaderOrVariableSet(std::initializer_list<std::string_view> also)
 
 bool MadeFromTheseFiles(const std::vector<LibraryIdentity>& madeFrom, const std::string& modulePath)
 {
-    const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
+    const std::optional<LibraryIdentity> module = CheckedIdentityOf(modulePath);
     bool madeFromModule = false;
     for (const LibraryIdentity& made : madeFrom) {
-        if (IdentityOf(made.path) != made)
+        if (CheckedIdentityOf(made.path) != made)
             return false;
         madeFromModule = madeFromModule || (module && SameFile(made, *module));
     }
@@ -305,7 +348,8 @@ std::optional<CodecInventory> ParseInventory(std::string_view bytes)
     CodecInventory inv;
     enum class Part { Files, Loader, Driver, Decoders, Video, Audio } part = Part::Files;
     std::unordered_map<std::string_view, bool> decoderNames; // name, seen
-    for (const std::vector<std::string_view>& f : InventoryLines(*body)) {
+    std::vector<std::string_view> f;
+    for (InventoryLineReader lines(*body); lines.Next(f);) {
         const std::string_view kind = f[0];
         if (kind == "file" && part == Part::Files) {
             std::optional<LibraryIdentity> id = FileLineIdentity(f);
