@@ -50,6 +50,8 @@ constexpr const char* usageText =
     "  --runs N           timed runs per tool, warm and cold cases (5)\n"
     "  --network-runs N   timed runs per tool, network case (3)\n"
     "  --latency-us N     wait per open and per read on the network case (1000)\n"
+    "  --max-background N also run the network case with latency_fs letting the kernel\n"
+    "                     send it N reads at a time, not FUSE's 12 (none)\n"
     "  --case NAME        warm, cold or network; repeat to run several (all)\n"
     "  --jobs N,...       also time kinotell-report --jobs N for each N (none)\n"
     "  --report PATH      the kinotell-report to time (this build's)\n"
@@ -225,7 +227,10 @@ void ColdCase(const std::vector<Tool>& toolsIn, const fs::path& dir, int files, 
 }
 
 // Mounts latency_fs over source at mountPoint; 0 when it could not.
-pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const fs::path& mountPoint, int latencyUs)
+// maxBackground: how many reads the kernel sends the file system at a time
+// (0: FUSE's own limit, 12). The page cache's reads go that way.
+pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const fs::path& mountPoint, int latencyUs,
+                     int maxBackground)
 {
     if (latencyFs.empty()) {
         std::printf("\n== network-like: skipped, latency_fs was not built (libfuse3-dev missing)\n");
@@ -238,6 +243,8 @@ pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const
     fs::create_directories(mountPoint);
     const std::string latency = std::to_string(latencyUs);
     std::vector<std::string> args = {latencyFs, source.string(), mountPoint.string(), latency};
+    if (maxBackground > 0)
+        args.push_back("--max-background=" + std::to_string(maxBackground));
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -284,6 +291,7 @@ int main(int argc, char** argv)
     int runs = 5;
     int networkRuns = 3;
     int latencyUs = 1000;
+    int maxBackground = 0;
     std::vector<int> warmFiles = {1000, 10'000, 100'000};
     std::vector<std::string> cases;
     std::string report = KINOTELL_REPORT_BINARY;
@@ -310,6 +318,8 @@ int main(int argc, char** argv)
             networkRuns = bench::PositiveArgument(program, "--network-runs", value);
         else if (arg == "--latency-us")
             latencyUs = bench::PositiveArgument(program, "--latency-us", value);
+        else if (arg == "--max-background")
+            maxBackground = bench::PositiveArgument(program, "--max-background", value);
         else if (arg == "--case" && (std::strcmp(value, "warm") == 0 || std::strcmp(value, "cold") == 0 ||
                                      std::strcmp(value, "network") == 0))
             cases.emplace_back(value);
@@ -361,11 +371,20 @@ int main(int argc, char** argv)
 
     if (wants("network")) {
         const fs::path mountPoint = top / "share";
-        if (const pid_t fsPid = MountLatencyFs(LATENCY_FS_BINARY, dir, mountPoint, latencyUs)) {
+        std::vector<int> backgrounds = {0};
+        if (maxBackground > 0)
+            backgrounds.push_back(maxBackground);
+        for (const int background : backgrounds) {
+            const pid_t fsPid = MountLatencyFs(LATENCY_FS_BINARY, dir, mountPoint, latencyUs, background);
+            if (!fsPid)
+                break;
             std::vector<Tool> tools = Tools(OPEN_READ_CLOSE_BINARY, report, window, mountPoint, true);
             RunRounds(tools, networkRuns, {});
             Unmount(fsPid, mountPoint);
-            std::printf("\n== network-like (%d us per open and per read), %d files\n", latencyUs, files);
+            std::printf("\n== network-like (%d us per open and per read), %d files", latencyUs, files);
+            if (background > 0)
+                std::printf(", the kernel sending %d reads at a time", background);
+            std::printf("\n");
             PrintTable(tools, files);
         }
     }
