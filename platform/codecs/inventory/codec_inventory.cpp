@@ -109,18 +109,26 @@ Read ReadRegularFile(const std::string& path, int flags, std::size_t maxBytes, s
     struct stat st{};
     Read result = Read::Failed;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
-        // Read to the end, as the size may have changed since.
-        char buffer[65536];
+        // Read into room for the size fstat gave and a byte more, to the
+        // end: the file may have grown since.
+        const std::size_t start = bytes.size();
+        std::size_t at = start;
+        bytes.resize(start + static_cast<std::size_t>(st.st_size) + 1);
         for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+            if (at == bytes.size())
+                bytes.resize(std::min(bytes.size() * 2, start + maxBytes + 1));
+            const ssize_t n = read(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0)
+                break;
+            at += static_cast<std::size_t>(n);
+            if (at - start > maxBytes)
                 break;
             if (n == 0) {
                 result = Read::Bytes;
                 break;
             }
-            bytes.append(buffer, static_cast<std::size_t>(n));
         }
+        bytes.resize(result == Read::Bytes ? at : start);
     }
     close(fd);
     return result;
@@ -347,7 +355,12 @@ std::optional<CodecInventory> ParseInventory(std::string_view bytes)
     // were written by this format all the same.
     CodecInventory inv;
     enum class Part { Files, Loader, Driver, Decoders, Video, Audio } part = Part::Files;
+    // Room for every line in each list: the lists are read without growing.
+    const auto lineCount = static_cast<std::size_t>(std::count(body->begin(), body->end(), '\n'));
+    inv.decoders.reserve(lineCount);
+    inv.videoTags.reserve(lineCount);
     std::unordered_map<std::string_view, bool> decoderNames; // name, seen
+    decoderNames.reserve(lineCount);
     std::vector<std::string_view> f;
     for (InventoryLineReader lines(*body); lines.Next(f);) {
         const std::string_view kind = f[0];
