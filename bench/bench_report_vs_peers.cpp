@@ -192,7 +192,8 @@ int main(int argc, char** argv)
                     startup[1].median() * 1e3, startup[1].min() * 1e3, startup[1].max() * 1e3);
 
     // One file, as in a `find ... -exec` loop: start-up is all there is.
-    const fs::path one = fs::directory_iterator(tenth)->path();
+    // A file of the first kind (XVID and MP3): installed where FFmpeg is.
+    const fs::path one = tenth / "film-000000.avi";
     const fs::path reportPath = fs::absolute(report);
     const std::string module = (reportPath.parent_path() / ".." / "lib" / "kinotell" / "libkinotell_ffmpeg.so").string();
     const bool fromInventory = MatchingCachedInventory(CodecInventoryCachePath(), module).has_value();

@@ -417,9 +417,10 @@ private:
 int RunFileReport(const ReportOptions& options)
 {
     GatherMessages();
-    // The sorter's thread starts before the codec libraries start to load:
-    // starting a thread waits while a library loads.
-    CollationSorter sorter;
+    // The sorter's thread starts before the codec libraries start to load,
+    // if any will: starting a thread waits while a library loads. Without
+    // any it starts with the first batch of paths, never for one file.
+    CollationSorter sorter(CodecBackendHasLibrariesToLoad());
     if (CodecBackend* backend = GetCodecBackend())
         backend->StartLoading();
     // Each distinct codec question of the run goes to the managers once.

@@ -256,6 +256,31 @@ struct CollationSorter::State {
         }
     }
 
+    // The thread loads ICU and copies the collator when the first batch
+    // comes: a list of one text never needs it.
+    void StartThread()
+    {
+        thread = std::thread([this] {
+            std::unique_ptr<UCollator, CollatorCloser> copy;
+            std::unique_lock lock(mutex);
+            for (;;) {
+                work.wait(lock, [&] { return closed || nextToWeigh < batches.size(); });
+                if (nextToWeigh == batches.size())
+                    return; // closed, and nothing left
+                if (!copy) {
+                    lock.unlock();
+                    UErrorCode status = U_ZERO_ERROR;
+                    if (const UCollator* collator = Collator())
+                        copy.reset(IcuFunctions()->clone(collator, &status));
+                    if (!copy || U_FAILURE(status))
+                        return; // the caller weighs every batch, or the bytes alone decide
+                    lock.lock();
+                }
+                WeighWaiting(lock, copy.get());
+            }
+        });
+    }
+
     void Publish()
     {
         {
@@ -267,29 +292,10 @@ struct CollationSorter::State {
     }
 };
 
-CollationSorter::CollationSorter() : state_(std::make_unique<State>())
+CollationSorter::CollationSorter(bool threadAtOnce) : state_(std::make_unique<State>())
 {
-    // The thread loads ICU and copies the collator when the first batch
-    // comes: a list of one text never needs it.
-    state_->thread = std::thread([state = state_.get()] {
-        std::unique_ptr<UCollator, CollatorCloser> copy;
-        std::unique_lock lock(state->mutex);
-        for (;;) {
-            state->work.wait(lock, [&] { return state->closed || state->nextToWeigh < state->batches.size(); });
-            if (state->nextToWeigh == state->batches.size())
-                return; // closed, and nothing left
-            if (!copy) {
-                lock.unlock();
-                UErrorCode status = U_ZERO_ERROR;
-                if (const UCollator* collator = Collator())
-                    copy.reset(IcuFunctions()->clone(collator, &status));
-                if (!copy || U_FAILURE(status))
-                    return; // the caller weighs every batch, or the bytes alone decide
-                lock.lock();
-            }
-            state->WeighWaiting(lock, copy.get());
-        }
-    });
+    if (threadAtOnce)
+        state_->StartThread();
 }
 
 CollationSorter::~CollationSorter()
@@ -308,8 +314,11 @@ void CollationSorter::Add(std::string text)
 {
     state_->filling->texts.push_back(std::move(text));
     ++size_;
-    if (state_->filling->texts.size() == batchSize)
+    if (state_->filling->texts.size() == batchSize) {
+        if (!state_->thread.joinable())
+            state_->StartThread();
         state_->Publish();
+    }
 }
 
 const std::string& CollationSorter::Text(std::size_t i) const
