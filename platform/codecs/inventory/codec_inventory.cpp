@@ -37,14 +37,53 @@ constexpr std::size_t maxLoaderCacheBytes = 64 << 20;
 
 } // namespace
 
-std::uint64_t InventoryChecksum(std::string_view bytes)
+namespace {
+
+constexpr std::uint64_t checksumOfNoBytes = 14695981039346656037ull;
+
+// The checksum of bytes that follow those whose checksum is hash.
+std::uint64_t ChecksumOnward(std::uint64_t hash, std::string_view bytes)
 {
-    std::uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : bytes) {
         hash ^= c;
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+// The checksum of a regular file of at most maxBytes, a piece at a time as
+// it is read: its bytes are not kept. That of no bytes when there is none.
+std::optional<std::uint64_t> FileChecksum(const std::string& path, std::size_t maxBytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? std::optional(checksumOfNoBytes) : std::nullopt;
+    struct stat st{};
+    std::optional<std::uint64_t> result;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
+        std::uint64_t hash = checksumOfNoBytes;
+        std::size_t total = 0;
+        char piece[16384];
+        for (;;) {
+            const ssize_t n = read(fd, piece, sizeof piece);
+            if (n < 0 || (total += static_cast<std::size_t>(n)) > maxBytes)
+                break;
+            if (n == 0) {
+                result = hash;
+                break;
+            }
+            hash = ChecksumOnward(hash, std::string_view(piece, static_cast<std::size_t>(n)));
+        }
+    }
+    close(fd);
+    return result;
+}
+
+} // namespace
+
+std::uint64_t InventoryChecksum(std::string_view bytes)
+{
+    return ChecksumOnward(checksumOfNoBytes, bytes);
 }
 
 bool Carriable(std::string_view text)
@@ -199,12 +238,8 @@ ScopedCacheChecks::~ScopedCacheChecks()
 
 std::optional<std::uint64_t> LoaderCacheChecksum(const std::string& path)
 {
-    return SeenOrLook(seenNow ? &seenNow->loaderCaches : nullptr, path, [&]() -> std::optional<std::uint64_t> {
-        std::string bytes;
-        if (ReadRegularFile(path, 0, maxLoaderCacheBytes, bytes) == Read::Failed)
-            return std::nullopt;
-        return InventoryChecksum(bytes);
-    });
+    return SeenOrLook(seenNow ? &seenNow->loaderCaches : nullptr, path,
+                      [&] { return FileChecksum(path, maxLoaderCacheBytes); });
 }
 
 std::optional<LibraryIdentity> IdentityOf(const std::string& path)
