@@ -121,6 +121,10 @@ void ScanFolders(GstRegistry* registry, const char* folders)
 // process, and what it holds is kept in this process's registry only.
 void ScanPluginFolders()
 {
+    // GStreamer registers this type when it reads its registry file; a
+    // plugin whose features are made at run time (pbtypes) needs it, or the
+    // scanner is started again and the plugin left out.
+    g_type_class_unref(g_type_class_ref(gst_dynamic_type_factory_get_type()));
     GstRegistry* registry = gst_registry_get();
     if (const char* extra = PathVariable("GST_PLUGIN_PATH"))
         ScanFolders(registry, extra);
