@@ -13,6 +13,9 @@ set -uo pipefail
 window=$1 report=$2 cache_writer=$3 write_samples=$4
 
 command -v strace >/dev/null || { echo "strace is not installed"; exit 1; }
+# LeakSanitizer cannot run under strace: a sanitized build's programs would
+# end in its error instead of their own.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 chmod 755 "$run"
@@ -60,7 +63,7 @@ trace() {
     shift # --
     local log="$run/strace.log"
     strace -f --seccomp-bpf -qq -y -s 4096 -e trace="$traced" -o "$log" \
-        "${as[@]}" env TMPDIR="$run/tmp" "$@" >/dev/null 2>"$run/stderr"
+        "${as[@]}" env TMPDIR="$run/tmp" ASAN_OPTIONS="$ASAN_OPTIONS" "$@" >/dev/null 2>"$run/stderr"
     if ! grep -qF "$seen" "$log"; then
         echo "FAIL: $name never opened $seen; its errors:"
         head -20 "$run/stderr"
