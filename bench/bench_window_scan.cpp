@@ -279,6 +279,8 @@ int main(int argc, char* argv[])
     }
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed unless a platform is asked for
+    if (withViews)
+        KeepGstreamerRegistryInMemory(); // before the toolkit's threads
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     FfmpegCodecBackend codecs;
@@ -291,7 +293,6 @@ int main(int argc, char* argv[])
     // once, before the scans.
     std::unique_ptr<CodecViewsBackend> views;
     if (withViews) {
-        KeepGstreamerRegistryInMemory();
         if (const std::string why = StartGstreamer(); !why.empty()) {
             std::fprintf(stderr, "bench_window_scan: %s\n", why.c_str());
             return 1;

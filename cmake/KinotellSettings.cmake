@@ -106,7 +106,10 @@ function(kinotell_add_test name)
   if(T_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${_dir})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # Qt's runtime folder in the build folder, not /tmp/runtime-$USER.
+    file(MAKE_DIRECTORY ${_dir}/runtime)
+    file(CHMOD ${_dir}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${_dir}/runtime")
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     # Listing the tests starts the program: under Wine that can take seconds.

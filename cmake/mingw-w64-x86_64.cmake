@@ -23,6 +23,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(KINOTELL_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(KINOTELL_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix HOME=${CMAKE_BINARY_DIR}/wine-home WINEDEBUG=-all
+        WINEDLLOVERRIDES=mscoree,mshtml=
     ${KINOTELL_WINE64})
 endif()

@@ -66,6 +66,22 @@ TEST(AptPackageFinder, namesThePackagesNotInstalledOfThisArchitectureWhoseDecode
     EXPECT_EQ(root.CacheFiles(), Names());
 }
 
+TEST(AptPackageFinder, recordsWhoseCapsTakeEveryCodecOrAreMalformedNameNothingAndPrintNothing)
+{
+    constexpr WORD aLaw = 0x0006;
+    constexpr WORD muLaw = 0x0007;
+    const AptRoot root({{"kt-any", "amd64", "ANY"},
+                        {"kt-empty", "amd64", "EMPTY"},
+                        {"kt-malformed", "amd64", "audio/x-alaw, rate=(int)[ 999, 1 ], channels=(int)[ 5, 1 ]; audio/x-mulaw"}},
+                       {});
+    AptPackageFinder finder({root.Root(), root.Settings()});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(finder.PackagesForCompressor(mmioFOURCC('c', 'v', 'i', 'd')), Names());
+    EXPECT_EQ(finder.PackagesForFormatTag(aLaw), Names());
+    EXPECT_EQ(finder.PackagesForFormatTag(muLaw), Names{"kt-malformed"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(AptPackageFinder, withoutListsOrWithoutAnAptRootNothingIsNamedAndNothingFails)
 {
     const AptRoot noLists(available, installed, false);

@@ -124,8 +124,7 @@ std::optional<GstreamerInventory> ParseGstreamerInventory(std::string_view bytes
 
 void KeepGstreamerRegistryInMemory()
 {
-    // /dev/null is no folder, for any user: nothing can be read or made under it.
-    setenv("GST_REGISTRY_1_0", "/dev/null/kinotell-gstreamer-registry.bin", 1);
+    setenv("GST_REGISTRY_DISABLE", "yes", 1);
 }
 
 std::string GstreamerInventoryCachePath()

@@ -54,11 +54,14 @@ extern "C" using ReadGstreamerInventoryFunction = bool(GstreamerInventory* inven
 inline constexpr const char* readGstreamerInventorySymbol = "KinotellReadGstreamerInventory";
 
 // GStreamer keeps its registry in a cache under the user's ~/.cache and
-// writes it whenever plugins changed; the programs write no file. This
-// points the registry at a path that can be neither read nor made, so that
-// GStreamer reads the plugins afresh into memory (a fifth of a second) and
-// writes nothing. Called before GStreamer starts and before any thread of
-// the program's: it sets an environment variable.
+// writes it whenever plugins changed; where it cannot make that file, it
+// makes the file's folder and sets the folder's mode, whatever the folder
+// is. The programs write no file: this turns GStreamer's registry file off
+// (GST_REGISTRY_DISABLE), so that GStreamer starts without reading, writing
+// or "repairing" any path, and only the GStreamer view's module scans the
+// plugins into memory (gstreamer_registry.h), the same folders GStreamer
+// would. Called before GStreamer starts and before any thread of the
+// program's: it sets an environment variable.
 void KeepGstreamerRegistryInMemory();
 
 // Where the package keeps its copy: beside FFmpeg's.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -99,13 +100,53 @@ private:
     std::map<std::pair<std::string, std::string>, long> known_;
 };
 
+// GStreamer's own variable naming folders, or its older name.
+const char* PathVariable(const char* name)
+{
+    const char* value = g_getenv((std::string(name) + "_1_0").c_str());
+    return value ? value : g_getenv(name);
+}
+
+void ScanFolders(GstRegistry* registry, const char* folders)
+{
+    Owned<char*, g_strfreev> list(g_strsplit(folders, G_SEARCHPATH_SEPARATOR_S, 0));
+    for (char** folder = list.p; *folder; ++folder)
+        if (**folder)
+            gst_registry_scan_path(registry, *folder);
+}
+
+// The folders GStreamer scans at its start when its registry file is on:
+// those its plugin path names first, then its system path's, or the user's
+// own plugins and the system's. Each plugin is read in GStreamer's scanner
+// process, and what it holds is kept in this process's registry only.
+void ScanPluginFolders()
+{
+    // GStreamer registers this type when it reads its registry file; a
+    // plugin whose features are made at run time (pbtypes) needs it, or the
+    // scanner is started again and the plugin left out.
+    g_type_class_unref(g_type_class_ref(gst_dynamic_type_factory_get_type()));
+    GstRegistry* registry = gst_registry_get();
+    if (const char* extra = PathVariable("GST_PLUGIN_PATH"))
+        ScanFolders(registry, extra);
+    if (const char* system = PathVariable("GST_PLUGIN_SYSTEM_PATH")) {
+        ScanFolders(registry, system);
+        return;
+    }
+    const Text user(g_build_filename(g_get_user_data_dir(), "gstreamer-1.0", "plugins", nullptr));
+    gst_registry_scan_path(registry, user.p);
+    gst_registry_scan_path(registry, KINOTELL_GSTREAMER_PLUGINS);
+}
+
 } // namespace
 
 std::string StartGstreamer()
 {
     GError* error = nullptr;
-    if (gst_init_check(nullptr, nullptr, &error))
+    if (gst_init_check(nullptr, nullptr, &error)) {
+        static std::once_flag scanned;
+        std::call_once(scanned, ScanPluginFolders);
         return {};
+    }
     std::string why = error && error->message ? error->message : "GStreamer could not be initialised";
     if (error)
         g_error_free(error);

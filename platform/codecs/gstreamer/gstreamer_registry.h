@@ -8,8 +8,9 @@
 
 #include <string>
 
-// Starts GStreamer (its registry read or made); empty when it started, else
-// why it could not.
+// Starts GStreamer and reads its plugins into its registry in memory, once
+// (the registry file is off: KeepGstreamerRegistryInMemory); empty when it
+// started, else why it could not.
 std::string StartGstreamer();
 
 // What the registry of a started GStreamer decodes in an AVI file: every

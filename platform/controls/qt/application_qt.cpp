@@ -2,6 +2,7 @@
 
 #include "dialogs_qt.h"
 #include "message_box.h"
+#include "runtime_folder.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,7 @@ struct TApplication::Native {
     // -stylesheet, -qwindowgeometry...) apply. QApplication keeps these.
     int argc;
     char* argv[2];
+    PrivateRuntimeFolder runtimeFolder; // outlives the application
     QApplication application;
 
     explicit Native(char* program) : argc(program ? 1 : 0), argv{program, nullptr}, application(argc, argv) {}

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -38,17 +39,54 @@ struct Package {
     std::vector<CapsRef> decodes;
 };
 
-// The caps a record lists, "; " between them; one GStreamer cannot parse is
-// passed over.
+// GStreamer prints a critical message of its own for caps it parses but
+// finds malformed (a range whose start is not below its end) and keeps a
+// made-up value. While a record is read, such messages are caught, and the
+// caps that raised one are taken as not parsing.
+thread_local bool complained = false;
+
+void NoteComplaint(const gchar*, GLogLevelFlags, const gchar*, gpointer)
+{
+    complained = true;
+}
+
+class CaughtComplaints {
+public:
+    CaughtComplaints()
+    {
+        for (std::size_t i = 0; i < std::size(domains); ++i)
+            handlers_[i] = g_log_set_handler(domains[i], logLevels, NoteComplaint, nullptr);
+    }
+    ~CaughtComplaints()
+    {
+        for (std::size_t i = 0; i < std::size(domains); ++i)
+            g_log_remove_handler(domains[i], handlers_[i]);
+    }
+    CaughtComplaints(const CaughtComplaints&) = delete;
+    CaughtComplaints& operator=(const CaughtComplaints&) = delete;
+
+private:
+    static constexpr const char* domains[] = {"GStreamer", "GLib", "GLib-GObject"};
+    static constexpr auto logLevels =
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_FLAG_RECURSION);
+    guint handlers_[std::size(domains)] = {};
+};
+
+// The caps a record lists, "; " between them. One GStreamer cannot parse,
+// or finds malformed, is passed over, and so are ANY and EMPTY: caps that
+// would take every codec, or none, say nothing of what a package decodes.
 std::vector<CapsRef> ParseDecoders(std::string_view field)
 {
+    const CaughtComplaints caught;
     std::vector<CapsRef> parsed;
     while (!field.empty()) {
         const std::size_t end = field.find("; ");
         const std::string one(field.substr(0, end));
         field = end == std::string_view::npos ? std::string_view() : field.substr(end + 2);
-        if (GstCaps* caps = gst_caps_from_string(one.c_str()))
-            parsed.emplace_back(caps);
+        complained = false;
+        CapsRef caps(gst_caps_from_string(one.c_str()));
+        if (caps.caps && !complained && !gst_caps_is_any(caps.caps) && !gst_caps_is_empty(caps.caps))
+            parsed.push_back(std::move(caps));
     }
     return parsed;
 }
