@@ -26,6 +26,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +277,23 @@ pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const
     return 0;
 }
 
+// The processor time process pid has used so far, user and system.
+double ProcessorSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t afterName = text.rfind(')'); // the name may hold spaces
+    if (afterName == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(afterName + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) // utime, stime
+            ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void Unmount(pid_t pid, const fs::path& mountPoint)
 {
     if (bench::RunQuiet({"fusermount3", "-u", mountPoint.string()}).status != 0)
@@ -386,12 +406,22 @@ int main(int argc, char** argv)
             fs::create_directories(empty);
             tools.push_back({"kinotell-report, empty dir", {report, "--format", "json", empty.string()}});
             RunRounds(tools, networkRuns, {});
+            // The stand-in runs on this machine: its processor time and the
+            // report's share the same cores.
+            const Tool& defaultJobs = tools[1 + (tools[1].label.find("--jobs 1") != std::string::npos)];
+            const double standInBefore = ProcessorSeconds(fsPid);
+            const bench::Measure once = bench::RunQuiet(defaultJobs.command);
+            const double standIn = ProcessorSeconds(fsPid) - standInBefore;
             Unmount(fsPid, mountPoint);
             std::printf("\n== network-like (%d us per open and per read), %d files", latencyUs, files);
             if (background > 0)
                 std::printf(", the kernel sending %d reads at a time", background);
             std::printf("\n");
             PrintTable(tools, files);
+            std::printf("one more run of %s: %.3f s, its processor time %.3f s, the stand-in's %.3f s: "
+                        "%.3f s of processor time on %u cores\n",
+                        defaultJobs.label.c_str(), once.seconds, once.cpuSeconds, standIn, once.cpuSeconds + standIn,
+                        std::thread::hardware_concurrency());
             const double floor = bench::SpreadOf(tools.front().seconds).median;
             const double startup = bench::SpreadOf(tools.back().seconds).median;
             for (const Tool& tool : tools)
