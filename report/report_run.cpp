@@ -300,10 +300,12 @@ private:
 
     void StartReaders(int jobs)
     {
+        pushed_ = early_.size();
+        if (paths_.size() - early_.size() < 2)
+            return; // one file left at most: read at its turn, no descriptors counted
         const ReaderBudget budget = ReadersForFreeDescriptors(static_cast<std::size_t>(jobs));
         window_ = budget.readers * 4;
-        pushed_ = early_.size();
-        if (budget.readers > 1 && paths_.size() - early_.size() > 1)
+        if (budget.readers > 1)
             ahead_.emplace(budget.readers, window_, ReadAhead::Readers::OneAtFirst, budget.heldDirectories);
     }
 
