@@ -26,6 +26,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +53,8 @@ constexpr const char* usageText =
     "  --runs N           timed runs per tool, warm and cold cases (5)\n"
     "  --network-runs N   timed runs per tool, network case (3)\n"
     "  --latency-us N     wait per open and per read on the network case (1000)\n"
+    "  --max-background N also run the network case with latency_fs letting the kernel\n"
+    "                     send it N reads at a time, not FUSE's 12 (none)\n"
     "  --case NAME        warm, cold or network; repeat to run several (all)\n"
     "  --jobs N,...       also time kinotell-report --jobs N for each N (none)\n"
     "  --report PATH      the kinotell-report to time (this build's)\n"
@@ -225,7 +230,10 @@ void ColdCase(const std::vector<Tool>& toolsIn, const fs::path& dir, int files, 
 }
 
 // Mounts latency_fs over source at mountPoint; 0 when it could not.
-pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const fs::path& mountPoint, int latencyUs)
+// maxBackground: how many reads the kernel sends the file system at a time
+// (0: FUSE's own limit, 12). The page cache's reads go that way.
+pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const fs::path& mountPoint, int latencyUs,
+                     int maxBackground)
 {
     if (latencyFs.empty()) {
         std::printf("\n== network-like: skipped, latency_fs was not built (libfuse3-dev missing)\n");
@@ -238,6 +246,8 @@ pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const
     fs::create_directories(mountPoint);
     const std::string latency = std::to_string(latencyUs);
     std::vector<std::string> args = {latencyFs, source.string(), mountPoint.string(), latency};
+    if (maxBackground > 0)
+        args.push_back("--max-background=" + std::to_string(maxBackground));
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -267,6 +277,23 @@ pid_t MountLatencyFs(const std::string& latencyFs, const fs::path& source, const
     return 0;
 }
 
+// The processor time process pid has used so far, user and system.
+double ProcessorSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t afterName = text.rfind(')'); // the name may hold spaces
+    if (afterName == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(afterName + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) // utime, stime
+            ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void Unmount(pid_t pid, const fs::path& mountPoint)
 {
     if (bench::RunQuiet({"fusermount3", "-u", mountPoint.string()}).status != 0)
@@ -284,6 +311,7 @@ int main(int argc, char** argv)
     int runs = 5;
     int networkRuns = 3;
     int latencyUs = 1000;
+    int maxBackground = 0;
     std::vector<int> warmFiles = {1000, 10'000, 100'000};
     std::vector<std::string> cases;
     std::string report = KINOTELL_REPORT_BINARY;
@@ -310,6 +338,8 @@ int main(int argc, char** argv)
             networkRuns = bench::PositiveArgument(program, "--network-runs", value);
         else if (arg == "--latency-us")
             latencyUs = bench::PositiveArgument(program, "--latency-us", value);
+        else if (arg == "--max-background")
+            maxBackground = bench::PositiveArgument(program, "--max-background", value);
         else if (arg == "--case" && (std::strcmp(value, "warm") == 0 || std::strcmp(value, "cold") == 0 ||
                                      std::strcmp(value, "network") == 0))
             cases.emplace_back(value);
@@ -361,12 +391,44 @@ int main(int argc, char** argv)
 
     if (wants("network")) {
         const fs::path mountPoint = top / "share";
-        if (const pid_t fsPid = MountLatencyFs(LATENCY_FS_BINARY, dir, mountPoint, latencyUs)) {
+        std::vector<int> backgrounds = {0};
+        if (maxBackground > 0)
+            backgrounds.push_back(maxBackground);
+        for (const int background : backgrounds) {
+            const pid_t fsPid = MountLatencyFs(LATENCY_FS_BINARY, dir, mountPoint, latencyUs, background);
+            if (!fsPid)
+                break;
             std::vector<Tool> tools = Tools(OPEN_READ_CLOSE_BINARY, report, window, mountPoint, true);
+            // The report's start-up (its codec views made, on a local empty
+            // folder) is no share's cost: without the package's copies of
+            // the codec inventories it loads the codec libraries.
+            const fs::path empty = top / "empty";
+            fs::create_directories(empty);
+            tools.push_back({"kinotell-report, empty dir", {report, "--format", "json", empty.string()}});
             RunRounds(tools, networkRuns, {});
+            // The stand-in runs on this machine: its processor time and the
+            // report's share the same cores.
+            const Tool& defaultJobs = tools[1 + (tools[1].label.find("--jobs 1") != std::string::npos)];
+            const double standInBefore = ProcessorSeconds(fsPid);
+            const bench::Measure once = bench::RunQuiet(defaultJobs.command);
+            const double standIn = ProcessorSeconds(fsPid) - standInBefore;
             Unmount(fsPid, mountPoint);
-            std::printf("\n== network-like (%d us per open and per read), %d files\n", latencyUs, files);
+            std::printf("\n== network-like (%d us per open and per read), %d files", latencyUs, files);
+            if (background > 0)
+                std::printf(", the kernel sending %d reads at a time", background);
+            std::printf("\n");
             PrintTable(tools, files);
+            std::printf("one more run of %s: %.3f s, its processor time %.3f s, the stand-in's %.3f s: "
+                        "%.3f s of processor time on %u cores\n",
+                        defaultJobs.label.c_str(), once.seconds, once.cpuSeconds, standIn, once.cpuSeconds + standIn,
+                        std::thread::hardware_concurrency());
+            const double floor = bench::SpreadOf(tools.front().seconds).median;
+            const double startup = bench::SpreadOf(tools.back().seconds).median;
+            for (const Tool& tool : tools)
+                if (tool.label.find("(default jobs)") != std::string::npos && !tool.before)
+                    std::printf("%s after its start-up (%.3f s): %.3f s, %.2fx faster than the floor   target: at least 20x\n",
+                                tool.label.c_str(), startup, bench::SpreadOf(tool.seconds).median - startup,
+                                floor / (bench::SpreadOf(tool.seconds).median - startup));
         }
     }
     return 0;

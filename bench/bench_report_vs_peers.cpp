@@ -59,6 +59,13 @@ struct Tool {
             seconds.push_back(m.seconds);
         return bench::SpreadOf(std::move(seconds));
     }
+    double cpuMedian() const
+    {
+        std::vector<double> seconds;
+        for (const bench::Measure& m : measures)
+            seconds.push_back(m.cpuSeconds);
+        return bench::SpreadOf(std::move(seconds)).median;
+    }
     double median() const { return spread().median; }
     double min() const { return spread().min; }
     double max() const { return spread().max; }
@@ -185,12 +192,22 @@ int main(int argc, char** argv)
                     startup[1].median() * 1e3, startup[1].min() * 1e3, startup[1].max() * 1e3);
 
     // One file, as in a `find ... -exec` loop: start-up is all there is.
-    const fs::path one = fs::directory_iterator(tenth)->path();
+    // A file of the first kind (XVID and MP3): installed where FFmpeg is.
+    const fs::path one = tenth / "film-000000.avi";
     const fs::path reportPath = fs::absolute(report);
     const std::string module = (reportPath.parent_path() / ".." / "lib" / "kinotell" / "libkinotell_ffmpeg.so").string();
     const bool fromInventory = MatchingCachedInventory(CodecInventoryCachePath(), module).has_value();
+    // Each stage of a one-file run is timed as a run that stops after it, in
+    // the same rounds: a process that does nothing, the report's --version
+    // (its libraries loaded and bound, then main), the report on an empty
+    // folder (the codec caches' checks and the report's set-up), the file.
     std::vector<Tool> oneFile = {{"kinotell-report --format json FILE", {report, "--format", "json", one.string()},
+                                  oneFileRuns},
+                                 {"true (a process doing nothing)", {"true"}, oneFileRuns},
+                                 {"kinotell-report --version", {report, "--version"}, oneFileRuns},
+                                 {"kinotell-report, empty directory", {report, "--format", "json", empty.string()},
                                   oneFileRuns}};
+    const std::size_t stages = oneFile.size();
     if (haveMediainfo)
         oneFile.push_back({"mediainfo --Output=JSON FILE", {"mediainfo", "--Output=JSON", one.string()}, oneFileRuns});
     if (!beforeReport.empty())
@@ -198,21 +215,31 @@ int main(int argc, char** argv)
     TimeInTurns(oneFile, oneFileRuns);
     std::printf("\none file (%s), %s:\n", one.filename().c_str(),
                 fromInventory ? "the report answers from the codec inventory" : "no matching codec inventory: the report loads FFmpeg");
+    std::printf("%-36s %5s %11s %11s %11s %11s\n", "", "runs", "median", "min", "max", "CPU median");
     for (const Tool& tool : oneFile)
-        std::printf("%-36s %5zu %8.1f ms %8.1f ms %8.1f ms\n", tool.label.c_str(), tool.measures.size(),
-                    tool.median() * 1e3, tool.min() * 1e3, tool.max() * 1e3);
+        std::printf("%-36s %5zu %8.1f ms %8.1f ms %8.1f ms %8.1f ms\n", tool.label.c_str(), tool.measures.size(),
+                    tool.median() * 1e3, tool.min() * 1e3, tool.max() * 1e3, tool.cpuMedian() * 1e3);
+    std::printf("where the report's time on one file goes (medians, wall / CPU):\n");
+    const char* stageNames[] = {"", "starting and ending a process", "start-up to main (libraries loaded and bound)",
+                                "the codec caches' checks, the report's set-up", "the file's analysis and output"};
+    for (std::size_t stage = 1; stage <= stages; ++stage) {
+        const Tool& to = oneFile[stage % stages];
+        const double wall = to.median() - (stage > 1 ? oneFile[stage - 1].median() : 0);
+        const double cpu = to.cpuMedian() - (stage > 1 ? oneFile[stage - 1].cpuMedian() : 0);
+        std::printf("  %-48s %6.1f / %5.1f ms\n", stageNames[stage], wall * 1e3, cpu * 1e3);
+    }
     std::printf("kinotell-report one file: %.1f ms median   target: at most 15 ms\n", oneFile[0].median() * 1e3);
     if (haveMediainfo)
-        std::printf("mediainfo/kinotell-report time ratio on one file: %.2f (noise: %.2f to %.2f)   target: at least 3\n",
-                    oneFile[1].median() / oneFile[0].median(), oneFile[1].min() / oneFile[0].max(),
-                    oneFile[1].max() / oneFile[0].min());
+        std::printf("mediainfo/kinotell-report time ratio on one file: %.2f (noise: %.2f to %.2f)   target: at least 5\n",
+                    oneFile[stages].median() / oneFile[0].median(), oneFile[stages].min() / oneFile[0].max(),
+                    oneFile[stages].max() / oneFile[0].min());
     if (!beforeReport.empty()) {
         const Tool& before = oneFile.back();
         std::printf("before: kinotell-report one file: %.1f ms median\n", before.median() * 1e3);
         if (haveMediainfo)
             std::printf("before: mediainfo/kinotell-report time ratio on one file: %.2f (noise: %.2f to %.2f)\n",
-                        oneFile[1].median() / before.median(), oneFile[1].min() / before.max(),
-                        oneFile[1].max() / before.min());
+                        oneFile[stages].median() / before.median(), oneFile[stages].min() / before.max(),
+                        oneFile[stages].max() / before.min());
     }
 
     const bench::Measure small = bench::RunQuiet({report, "--format", "json", tenth.string()});

@@ -70,6 +70,8 @@ Measure RunQuiet(const std::vector<std::string>& command, bool captureOutput)
         wait4(pid, &status, 0, &usage);
         measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         measure.maxRssKb = usage.ru_maxrss;
+        measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);

@@ -11,6 +11,7 @@ namespace bench {
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time: steadier than the wall's on a busy machine
     long maxRssKb = 0;
     int status = -1;
     std::string output; // standard output, when asked for

@@ -2,10 +2,12 @@
 // and every read, as a network share does: the benchmarks' stand-in for a
 // share with a round trip per request.
 //
-//     latency_fs SOURCE MOUNTPOINT LATENCY_US [fuse options...]
+//     latency_fs SOURCE MOUNTPOINT LATENCY_US [--max-background=N] [fuse options...]
 //
 // Runs in the foreground with up to 256 threads, so that parallel readers
-// each wait their own round trip, until unmounted (fusermount3 -u).
+// each wait their own round trip, until unmounted (fusermount3 -u). The
+// kernel sends the reads of the page cache FUSE's way, at most 12 at a time,
+// unless --max-background says otherwise.
 
 #define FUSE_USE_VERSION 314
 #include <fuse3/fuse.h>
@@ -29,6 +31,7 @@ namespace {
 
 std::string sourceDir;
 std::chrono::microseconds latency{0};
+unsigned maxBackground = 0; // 0: the kernel's own
 
 std::string Source(const char* path)
 {
@@ -40,9 +43,13 @@ void RoundTrip()
     std::this_thread::sleep_for(latency);
 }
 
-void* Init(fuse_conn_info* /*connection*/, fuse_config* config)
+void* Init(fuse_conn_info* connection, fuse_config* config)
 {
     config->use_ino = 1;
+    if (maxBackground > 0) {
+        connection->max_background = maxBackground;
+        connection->congestion_threshold = maxBackground;
+    }
     return nullptr;
 }
 
@@ -104,10 +111,11 @@ int main(int argc, char** argv)
 {
     const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     if (argc < 4) {
-        std::fputs("usage: latency_fs SOURCE MOUNTPOINT LATENCY_US [fuse options...]\n"
+        std::fputs("usage: latency_fs SOURCE MOUNTPOINT LATENCY_US [--max-background=N] [fuse options...]\n"
                    "\n"
                    "Mounts SOURCE at MOUNTPOINT read-only, waiting LATENCY_US microseconds on\n"
-                   "every open and every read: a network-like share for bench_cold_and_network.\n",
+                   "every open and every read: a network-like share for bench_cold_and_network.\n"
+                   "--max-background=N lets the kernel send N reads at a time (FUSE's own limit: 12).\n",
                    help ? stdout : stderr);
         return help ? 0 : 2;
     }
@@ -130,8 +138,12 @@ int main(int argc, char** argv)
     operations.statfs = StatFs;
 
     std::vector<char*> fuseArgs = {argv[0], const_cast<char*>("-o"), const_cast<char*>("ro,default_permissions")};
-    for (int i = 4; i < argc; ++i)
-        fuseArgs.push_back(argv[i]);
+    for (int i = 4; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--max-background=", 17) == 0)
+            maxBackground = static_cast<unsigned>(std::strtoul(argv[i] + 17, nullptr, 10));
+        else
+            fuseArgs.push_back(argv[i]);
+    }
     fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
     fuse* fs = fuse_new(&args, &operations, sizeof operations, nullptr);
     if (!fs)

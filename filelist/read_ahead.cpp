@@ -154,9 +154,9 @@ void ReadAhead::ReaderLoop()
 // entries whose read is done leave the queue, and the queue is a deque, so
 // the entry and its path stay in place. Returns how long the read itself
 // took, without the waits for the lock around it.
-std::chrono::steady_clock::duration ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number,
-                                                          const std::string& path, const ListedFile& listed,
-                                                          FileStartReader& reader)
+ReadAhead::ReadTime ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number,
+                                           const std::string& path, const ListedFile& listed, FileStartReader& reader,
+                                           bool countSleeps)
 {
     std::unique_ptr<ReadBuffer> buffer;
     if (!spareBuffers_.empty()) {
@@ -167,12 +167,16 @@ std::chrono::steady_clock::duration ReadAhead::ReadClaimed(std::unique_lock<std:
     if (!buffer)
         buffer.reset(new (std::nothrow) ReadBuffer);
     FileStart file;
+    const long sleepsBefore = countSleeps ? ThreadSleepCount() : -1;
     const auto start = std::chrono::steady_clock::now();
     if (buffer)
         file = reader.Read(path, listed, buffer->data(), buffer->size());
     else
         file.error = fileReadOther;
-    const auto took = std::chrono::steady_clock::now() - start;
+    ReadTime time;
+    time.took = std::chrono::steady_clock::now() - start;
+    if (sleepsBefore >= 0)
+        time.slept = ThreadSleepCount() > sleepsBefore;
     LockSoon(lock);
     Entry& entry = entries_[number - firstNumber_];
     entry.read.file = file;
@@ -180,7 +184,7 @@ std::chrono::steady_clock::duration ReadAhead::ReadClaimed(std::unique_lock<std:
     entry.state = State::Done;
     if (number == firstNumber_) // takers wait for the first entry only
         done_.notify_all();
-    return took;
+    return time;
 }
 
 // While not every reader has started, the taker reads too: the next path no
@@ -208,8 +212,12 @@ void ReadAhead::WaitForFront(std::unique_lock<std::mutex>& lock)
         const ListedFile listed = next.listed;
         next.state = State::Reading;
         // The read alone: waiting for the lock a reader or the walk holds
-        // says nothing of the disk.
-        const bool slow = ReadClaimed(lock, number, path, listed, takerReader_) >= slowRead;
+        // says nothing of the disk. Once one read was slow, the next ones
+        // count only if the thread slept in them: on a busy machine reads
+        // from the page cache now and then take long in a row, waiting for
+        // the processor, and starting every reader for them costs far more.
+        const ReadTime read = ReadClaimed(lock, number, path, listed, takerReader_, slowReadsInARow_ > 0);
+        const bool slow = read.took >= slowRead && read.slept;
         slowReadsInARow_ = slow ? slowReadsInARow_ + 1 : 0;
         if (!allReaders_ && slowReadsInARow_ >= slowReadsToStartReaders && !stopping_) {
             StartReaders(threads_);

@@ -136,9 +136,14 @@ private:
     void NotifyPushed(std::unique_lock<std::mutex>& lock, bool wasEmpty, std::size_t firstNew);
     bool TakerMayHelp() const;
     void ReaderLoop();
-    std::chrono::steady_clock::duration ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number,
-                                                    const std::string& path, const ListedFile& listed,
-                                                    FileStartReader& reader);
+    // How long a read took, and whether its thread slept in it (asked for
+    // with countSleeps, and where the system counts them).
+    struct ReadTime {
+        std::chrono::steady_clock::duration took{};
+        bool slept = true;
+    };
+    ReadTime ReadClaimed(std::unique_lock<std::mutex>& lock, std::size_t number, const std::string& path,
+                         const ListedFile& listed, FileStartReader& reader, bool countSleeps = false);
     void WaitForFront(std::unique_lock<std::mutex>& lock);
     FileRead PopFront(std::unique_lock<std::mutex>& lock);
 

@@ -300,10 +300,12 @@ private:
 
     void StartReaders(int jobs)
     {
+        pushed_ = early_.size();
+        if (paths_.size() - early_.size() < 2)
+            return; // one file left at most: read at its turn, no descriptors counted
         const ReaderBudget budget = ReadersForFreeDescriptors(static_cast<std::size_t>(jobs));
         window_ = budget.readers * 4;
-        pushed_ = early_.size();
-        if (budget.readers > 1 && paths_.size() - early_.size() > 1)
+        if (budget.readers > 1)
             ahead_.emplace(budget.readers, window_, ReadAhead::Readers::OneAtFirst, budget.heldDirectories);
     }
 
@@ -417,9 +419,10 @@ private:
 int RunFileReport(const ReportOptions& options)
 {
     GatherMessages();
-    // The sorter's thread starts before the codec libraries start to load:
-    // starting a thread waits while a library loads.
-    CollationSorter sorter;
+    // The sorter's thread starts before the codec libraries start to load,
+    // if any will: starting a thread waits while a library loads. Without
+    // any it starts with the first batch of paths, never for one file.
+    CollationSorter sorter(CodecBackendHasLibrariesToLoad());
     if (CodecBackend* backend = GetCodecBackend())
         backend->StartLoading();
     // Each distinct codec question of the run goes to the managers once.

@@ -36,6 +36,7 @@ public:
     bool DriverFileFound(std::string_view driverFile) const override;
     void StartLoading() override;
     bool Loading() const override;
+    bool LibrariesToLoad() const override { return backend_.LibrariesToLoad(); }
     std::string LoadError() const override;
     const CodecBackend& Source() const override { return backend_.Source(); }
     std::size_t ViewCount() const override { return backend_.ViewCount(); }

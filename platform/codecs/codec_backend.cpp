@@ -63,6 +63,8 @@ CodecBackend* GetCodecBackend() { return backend; }
 
 bool CodecBackendLoading() { return backend && backend->Loading(); }
 
+bool CodecBackendHasLibrariesToLoad() { return backend && backend->LibrariesToLoad(); }
+
 std::string CodecBackendLoadError() { return backend ? backend->LoadError() : std::string(); }
 
 CodecViewSet CodecBackend::CompressorViews(FOURCC code)

@@ -84,6 +84,9 @@ public:
     virtual void StartLoading() {}
     // True while that thread loads: a question asked now would wait.
     virtual bool Loading() const { return false; }
+    // True while it has libraries it has not loaded yet, whether or not it
+    // has started to.
+    virtual bool LibrariesToLoad() const { return false; }
     // Why the libraries could not be loaded, once they were tried (waits
     // for them); empty when they loaded or the backend needs none. Without
     // them every answer reads as "not installed", which then says nothing.
@@ -116,6 +119,8 @@ CodecBackend* SetCodecBackend(CodecBackend* backend);
 CodecBackend* GetCodecBackend();
 // True while the backend set is loading its libraries (see StartLoading).
 bool CodecBackendLoading();
+// True while the backend set has libraries still to load (LibrariesToLoad).
+bool CodecBackendHasLibrariesToLoad();
 // The LoadError of the backend set; empty when none is set.
 std::string CodecBackendLoadError();
 

@@ -227,6 +227,14 @@ void CodecViewsBackend::StartLoading()
             entry.backend->StartLoading();
 }
 
+bool CodecViewsBackend::LibrariesToLoad() const
+{
+    for (const Entry& entry : views_)
+        if (!entry.make && entry.backend->LibrariesToLoad())
+            return true;
+    return false;
+}
+
 bool CodecViewsBackend::Loading() const
 {
     for (const Entry& entry : views_)

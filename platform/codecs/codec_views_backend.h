@@ -45,6 +45,8 @@ public:
     // session wait for a question.
     void StartLoading() override;
     bool Loading() const override;
+    // Those of the views that live as long as this object.
+    bool LibrariesToLoad() const override;
     // The first view's; each view's own is ViewLoadError.
     std::string LoadError() const override;
 

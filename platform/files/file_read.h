@@ -115,6 +115,11 @@ std::size_t FreeDescriptors();
 // Whether a FileStartReader of this process has run short of descriptors.
 bool DescriptorsRanShort();
 
+// How many times the calling thread has gone to sleep to wait (for a disk,
+// a network, a lock) so far; -1 where the system does not count them. A
+// read that took long without one waited for the processor, not the file.
+long ThreadSleepCount();
+
 // Waits after an open failed for want of descriptors, a little longer each
 // time (other threads give theirs back meanwhile): false once it has waited
 // for some seconds in all, when trying again would be in vain.

@@ -37,16 +37,18 @@ std::string CollationKey(std::string_view text);
 
 // Puts texts in the order of CollationOrder as they are added: on Linux a
 // thread of its own weighs them in batches meanwhile, so that little is
-// left to do when the last one comes. Starting that thread waits while a
+// left to do when the last one comes. That thread starts with the first
+// batch, or at once with threadAtOnce: starting a thread waits while a
 // library is being loaded on another thread (the dynamic loader holds a
-// lock that thread creation takes): make the sorter before any such load.
+// lock that thread creation takes), so a sorter made before such a load
+// starts its thread at once.
 //
 //     CollationSorter sorter;
 //     for (...) sorter.Add(path);
 //     for (const std::size_t i : sorter.Order()) use(sorter.Text(i));
 class CollationSorter {
 public:
-    CollationSorter();
+    explicit CollationSorter(bool threadAtOnce = true);
     ~CollationSorter();
     CollationSorter(const CollationSorter&) = delete;
     CollationSorter& operator=(const CollationSorter&) = delete;

@@ -144,4 +144,31 @@ TEST_F(ReadAheadTest, stoppingWithReadsNotTakenAndAWalkWaitingForRoomEndsCleanly
     EXPECT_FALSE(ahead.TakeIfAhead(paths[1], 10));
 }
 
+// The readers start only for reads in which the taker slept: the count is
+// the calling thread's own, whatever the other threads (readers waiting for
+// work, a walk) do meanwhile, and waiting for the processor is no sleep.
+TEST(ThreadSleepCount, countsTheCallingThreadsOwnSleepsOnly)
+{
+    std::atomic<bool> done = false;
+    std::thread sleeper([&] {
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    const long before = ThreadSleepCount();
+    if (before < 0) {
+        done = true;
+        sleeper.join();
+        GTEST_SKIP() << "this system counts no sleeps";
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    const long busy = ThreadSleepCount();
+    done = true;
+    sleeper.join();
+    EXPECT_EQ(busy, before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(ThreadSleepCount(), busy);
+}
+
 } // namespace

@@ -37,9 +37,13 @@ constexpr std::size_t maxLoaderCacheBytes = 64 << 20;
 
 } // namespace
 
-std::uint64_t InventoryChecksum(std::string_view bytes)
+namespace {
+
+constexpr std::uint64_t checksumOfNoBytes = 14695981039346656037ull;
+
+// The checksum of bytes that follow those whose checksum is hash.
+std::uint64_t ChecksumOnward(std::uint64_t hash, std::string_view bytes)
 {
-    std::uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : bytes) {
         hash ^= c;
         hash *= 1099511628211ull;
@@ -47,21 +51,44 @@ std::uint64_t InventoryChecksum(std::string_view bytes)
     return hash;
 }
 
+// The checksum of a regular file of at most maxBytes, a piece at a time as
+// it is read: its bytes are not kept. That of no bytes when there is none.
+std::optional<std::uint64_t> FileChecksum(const std::string& path, std::size_t maxBytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? std::optional(checksumOfNoBytes) : std::nullopt;
+    struct stat st{};
+    std::optional<std::uint64_t> result;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
+        std::uint64_t hash = checksumOfNoBytes;
+        std::size_t total = 0;
+        char piece[16384];
+        for (;;) {
+            const ssize_t n = read(fd, piece, sizeof piece);
+            if (n < 0 || (total += static_cast<std::size_t>(n)) > maxBytes)
+                break;
+            if (n == 0) {
+                result = hash;
+                break;
+            }
+            hash = ChecksumOnward(hash, std::string_view(piece, static_cast<std::size_t>(n)));
+        }
+    }
+    close(fd);
+    return result;
+}
+
+} // namespace
+
+std::uint64_t InventoryChecksum(std::string_view bytes)
+{
+    return ChecksumOnward(checksumOfNoBytes, bytes);
+}
+
 bool Carriable(std::string_view text)
 {
     return text.find_first_of(std::string_view("\t\n\0", 3)) == std::string_view::npos;
-}
-
-std::vector<std::string_view> Fields(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const auto tab = line.find('\t');
-        fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos)
-            return fields;
-        line.remove_prefix(tab + 1);
-    }
 }
 
 namespace {
@@ -121,18 +148,26 @@ Read ReadRegularFile(const std::string& path, int flags, std::size_t maxBytes, s
     struct stat st{};
     Read result = Read::Failed;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
-        // Read to the end, as the size may have changed since.
-        char buffer[65536];
+        // Read into room for the size fstat gave and a byte more, to the
+        // end: the file may have grown since.
+        const std::size_t start = bytes.size();
+        std::size_t at = start;
+        bytes.resize(start + static_cast<std::size_t>(st.st_size) + 1);
         for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+            if (at == bytes.size())
+                bytes.resize(std::min(bytes.size() * 2, start + maxBytes + 1));
+            const ssize_t n = read(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0)
+                break;
+            at += static_cast<std::size_t>(n);
+            if (at - start > maxBytes)
                 break;
             if (n == 0) {
                 result = Read::Bytes;
                 break;
             }
-            bytes.append(buffer, static_cast<std::size_t>(n));
         }
+        bytes.resize(result == Read::Bytes ? at : start);
     }
     close(fd);
     return result;
@@ -163,12 +198,48 @@ bool ChangesLoaderChoice(std::string_view name)
     return false;
 }
 
+struct ScopedCacheChecks::Seen {
+    std::unordered_map<std::string, std::optional<LibraryIdentity>> identities;
+    std::unordered_map<std::string, std::optional<std::uint64_t>> loaderCaches;
+};
+
+namespace {
+
+thread_local ScopedCacheChecks::Seen* seenNow = nullptr;
+
+// Looked up once per ScopedCacheChecks, at every call without one.
+template <typename Value, typename Look>
+Value SeenOrLook(std::unordered_map<std::string, Value>* seen, const std::string& key, Look look)
+{
+    if (!seen)
+        return look();
+    const auto known = seen->find(key);
+    if (known != seen->end())
+        return known->second;
+    return seen->emplace(key, look()).first->second;
+}
+
+std::optional<LibraryIdentity> CheckedIdentityOf(const std::string& path)
+{
+    return SeenOrLook(seenNow ? &seenNow->identities : nullptr, path, [&] { return IdentityOf(path); });
+}
+
+} // namespace
+
+ScopedCacheChecks::ScopedCacheChecks() : seen_(std::make_unique<Seen>()), outer_(seenNow)
+{
+    seenNow = seen_.get();
+}
+
+ScopedCacheChecks::~ScopedCacheChecks()
+{
+    seenNow = outer_;
+}
+
 std::optional<std::uint64_t> LoaderCacheChecksum(const std::string& path)
 {
-    std::string bytes;
-    if (ReadRegularFile(path, 0, maxLoaderCacheBytes, bytes) == Read::Failed)
-        return std::nullopt;
-    return InventoryChecksum(bytes);
+    return SeenOrLook(seenNow ? &seenNow->loaderCaches : nullptr, path,
+                      [&] { return FileChecksum(path, maxLoaderCacheBytes); });
 }
 
 std::optional<LibraryIdentity> IdentityOf(const std::string& path)
@@ -228,14 +299,29 @@ std::optional<std::string_view> InventoryBody(std::string_view bytes, std::strin
     return body.substr(header.size());
 }
 
+bool InventoryLineReader::Next(std::vector<std::string_view>& fields)
+{
+    if (rest_.empty())
+        return false;
+    const auto newline = rest_.find('\n');
+    std::string_view line = rest_.substr(0, newline);
+    rest_.remove_prefix(newline == std::string_view::npos ? rest_.size() : newline + 1);
+    fields.clear();
+    for (;;) {
+        const auto tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return true;
+        line.remove_prefix(tab + 1);
+    }
+}
+
 std::vector<std::vector<std::string_view>> InventoryLines(std::string_view body)
 {
     std::vector<std::vector<std::string_view>> lines;
-    while (!body.empty()) {
-        const auto newline = body.find('\n');
-        lines.push_back(Fields(body.substr(0, newline)));
-        body.remove_prefix(newline == std::string_view::npos ? body.size() : newline + 1);
-    }
+    std::vector<std::string_view> fields;
+    for (InventoryLineReader reader(body); reader.Next(fields);)
+        lines.push_back(fields);
     return lines;
 }
 
@@ -267,10 +353,10 @@ bool LoaderOrVariableSet(std::initializer_list<std::string_view> also)
 
 bool MadeFromTheseFiles(const std::vector<LibraryIdentity>& madeFrom, const std::string& modulePath)
 {
-    const std::optional<LibraryIdentity> module = IdentityOf(modulePath);
+    const std::optional<LibraryIdentity> module = CheckedIdentityOf(modulePath);
     bool madeFromModule = false;
     for (const LibraryIdentity& made : madeFrom) {
-        if (IdentityOf(made.path) != made)
+        if (CheckedIdentityOf(made.path) != made)
             return false;
         madeFromModule = madeFromModule || (module && SameFile(made, *module));
     }
@@ -304,8 +390,14 @@ std::optional<CodecInventory> ParseInventory(std::string_view bytes)
     // were written by this format all the same.
     CodecInventory inv;
     enum class Part { Files, Loader, Driver, Decoders, Video, Audio } part = Part::Files;
+    // Room for every line in each list: the lists are read without growing.
+    const auto lineCount = static_cast<std::size_t>(std::count(body->begin(), body->end(), '\n'));
+    inv.decoders.reserve(lineCount);
+    inv.videoTags.reserve(lineCount);
     std::unordered_map<std::string_view, bool> decoderNames; // name, seen
-    for (const std::vector<std::string_view>& f : InventoryLines(*body)) {
+    decoderNames.reserve(lineCount);
+    std::vector<std::string_view> f;
+    for (InventoryLineReader lines(*body); lines.Next(f);) {
         const std::string_view kind = f[0];
         if (kind == "file" && part == Part::Files) {
             std::optional<LibraryIdentity> id = FileLineIdentity(f);

@@ -43,8 +43,27 @@ struct LoaderFiles {
 };
 
 // The checksum of the loader's cache as it is now (that of no bytes when
-// there is none); nothing when it cannot be read.
+// there is none); nothing when it cannot be read. Read once per
+// ScopedCacheChecks.
 std::optional<std::uint64_t> LoaderCacheChecksum(const std::string& path);
+
+// While one lives on a thread, the copies checked there look at each file's
+// identity and read the loader's cache once, however many copies list them:
+// the programs check both their copies at start-up, one after the other,
+// and most files behind GStreamer's are behind FFmpeg's too.
+class ScopedCacheChecks {
+public:
+    ScopedCacheChecks();
+    ~ScopedCacheChecks();
+    ScopedCacheChecks(const ScopedCacheChecks&) = delete;
+    ScopedCacheChecks& operator=(const ScopedCacheChecks&) = delete;
+
+    struct Seen;
+
+private:
+    std::unique_ptr<Seen> seen_;
+    Seen* outer_;
+};
 
 // Whether an environment variable of that name can make the dynamic loader
 // pick other libraries or add some (LD_LIBRARY_PATH, LD_PRELOAD, ...).

@@ -17,7 +17,6 @@
 
 // Whether a text can be a field: no tab, line break or zero.
 bool Carriable(std::string_view text);
-std::vector<std::string_view> Fields(std::string_view line);
 
 // A decimal number as this format writes numbers: no sign, no leading zero.
 template <typename T>
@@ -27,7 +26,9 @@ bool Number(std::string_view text, T& value, int base = 10)
         return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     // Written as this format writes numbers: no leading zero, no "-0".
-    return error == std::errc() && end == text.data() + text.size() && (base != 10 || std::to_string(value) == text);
+    const std::string_view digits = text[0] == '-' ? text.substr(1) : text;
+    return error == std::errc() && end == text.data() + text.size()
+        && (base != 10 || digits[0] != '0' || text == "0");
 }
 
 // A name the programs read in a folder: a name, never a path.
@@ -72,6 +73,18 @@ std::optional<std::string_view> InventoryBody(std::string_view bytes, std::strin
 
 // The fields of each line of a body.
 std::vector<std::vector<std::string_view>> InventoryLines(std::string_view body);
+
+// The lines of a body one at a time, each split into fields held in one
+// vector from line to line: a copy of a thousand lines makes no vector a line.
+class InventoryLineReader {
+public:
+    explicit InventoryLineReader(std::string_view body) : rest_(body) {}
+    // The next line's fields; false after the last line.
+    bool Next(std::vector<std::string_view>& fields);
+
+private:
+    std::string_view rest_;
+};
 
 // The identity a line "file" (its fields, "file" first) holds.
 std::optional<LibraryIdentity> FileLineIdentity(const std::vector<std::string_view>& fields);

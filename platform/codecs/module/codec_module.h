@@ -35,6 +35,7 @@ public:
     // waits for it. Does nothing once loading has started.
     void StartLoading() override;
     bool Loading() const override;
+    bool LibrariesToLoad() const override { return !loadEnded_; }
     std::string LoadError() const override;
 
     BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) override;

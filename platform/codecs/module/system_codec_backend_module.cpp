@@ -35,6 +35,7 @@ std::unique_ptr<CodecBackend> MakeLinuxCodecBackend(const LinuxCodecPaths& paths
     // finder's at a missing codec, on a thread of the window's) finds its
     // registry kept in memory: set now, before the program has threads.
     KeepGstreamerRegistryInMemory();
+    const ScopedCacheChecks checks; // the files both copies were made from are looked at once
     std::unique_ptr<CodecBackend> ffmpeg;
     if (std::optional<CodecInventory> cached = MatchingCachedInventory(paths.ffmpegCache, paths.ffmpegModule))
         ffmpeg = std::make_unique<InventoryCodecBackend>(std::make_shared<const CodecInventory>(std::move(*cached)));

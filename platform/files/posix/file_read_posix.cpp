@@ -275,3 +275,9 @@ bool DescriptorsRanShort()
 {
     return descriptorShortages.load(std::memory_order_relaxed) != 0;
 }
+
+long ThreadSleepCount()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : -1;
+}

@@ -107,6 +107,11 @@ bool DescriptorsRanShort()
     return false;
 }
 
+long ThreadSleepCount()
+{
+    return -1;
+}
+
 // The C run time's own table of open files is what runs short here, and it
 // holds far more than the readers ask for.
 void RaiseOpenFilesLimit() {}

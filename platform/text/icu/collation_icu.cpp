@@ -4,6 +4,9 @@
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
+#include <unicode/uvernum.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,29 +16,85 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <thread>
 
 namespace {
+
+// ICU's names carry its version ("ucol_open_72"): the name a function's
+// macro gives is the one to look up.
+#define KINOTELL_ICU_TEXT(name) #name
+#define KINOTELL_ICU_NAME(name) KINOTELL_ICU_TEXT(name)
+
+// ICU's functions, from its libraries loaded when the first two texts are
+// compared: a run on one file never sorts, and loading and binding ICU
+// before main cost it a third of its time.
+struct Icu {
+    decltype(&ucol_open) open = nullptr;
+    decltype(&ucol_setAttribute) setAttribute = nullptr;
+    decltype(&ucol_clone) clone = nullptr;
+    decltype(&ucol_close) close = nullptr;
+    decltype(&ucol_getSortKey) getSortKey = nullptr;
+    decltype(&ucol_strcoll) strcoll = nullptr;
+    decltype(&u_strFromUTF8WithSub) fromUtf8 = nullptr;
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Nothing when ICU cannot be loaded: texts then compare by their bytes
+// alone, as without collation data.
+std::optional<Icu> LoadIcu()
+{
+    // The i18n library brings the common one it needs with it.
+    void* library = dlopen("libicui18n.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return std::nullopt;
+    Icu icu;
+    if (Bind(library, KINOTELL_ICU_NAME(ucol_open), icu.open)
+        && Bind(library, KINOTELL_ICU_NAME(ucol_setAttribute), icu.setAttribute)
+        && Bind(library, KINOTELL_ICU_NAME(ucol_clone), icu.clone)
+        && Bind(library, KINOTELL_ICU_NAME(ucol_close), icu.close)
+        && Bind(library, KINOTELL_ICU_NAME(ucol_getSortKey), icu.getSortKey)
+        && Bind(library, KINOTELL_ICU_NAME(ucol_strcoll), icu.strcoll)
+        && Bind(library, KINOTELL_ICU_NAME(u_strFromUTF8WithSub), icu.fromUtf8))
+        return icu;
+    return std::nullopt; // kept loaded: unloading ICU is never safe once loaded
+}
+
+// Loaded once, and kept for the life of the process.
+const Icu* IcuFunctions()
+{
+    static const std::optional<Icu> icu = LoadIcu();
+    return icu ? &*icu : nullptr;
+}
 
 // The collator of the user's locale as the toolkit sets one up for a
 // case-sensitive comparison: canonical equivalents equal (normalisation on),
 // the locale's own strength, digits one by one, punctuation not ignored.
 UCollator* OpenCollator()
 {
+    const Icu* icu = IcuFunctions();
+    if (!icu)
+        return nullptr;
     const std::string locale = CollationLocaleName([](const char* name) -> const char* { return std::getenv(name); });
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open(locale.c_str(), &status);
+    UCollator* collator = icu->open(locale.c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        collator = ucol_open("", &status); // the root collation
+        collator = icu->open("", &status); // the root collation
     }
     if (U_FAILURE(status))
         return nullptr; // no collation data: texts compare by their bytes alone
-    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH, &status);
-    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
-    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    icu->setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    icu->setAttribute(collator, UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH, &status);
+    icu->setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+    icu->setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     return collator;
 }
 
@@ -47,7 +106,7 @@ const UCollator* Collator()
 }
 
 struct CollatorCloser {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
+    void operator()(UCollator* collator) const { IcuFunctions()->close(collator); }
 };
 
 // A UTF-8 text as the collator reads it: UTF-16 in units, every byte that
@@ -59,8 +118,8 @@ int32_t ToUtf16(std::string_view text, std::u16string& units)
         units.resize(text.size() + 1);
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    IcuFunctions()->fromUtf8(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                             static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
     return U_FAILURE(status) ? 0 : length;
 }
 
@@ -99,11 +158,11 @@ void WriteSortKeys(const UCollator* collator, KeyBatch& batch)
         const std::size_t start = keys.size();
         keys.resize(start + 256);
         auto length = static_cast<std::size_t>(
-            ucol_getSortKey(collator, units.data(), units16, reinterpret_cast<std::uint8_t*>(&keys[start]), 256));
+            IcuFunctions()->getSortKey(collator, units.data(), units16, reinterpret_cast<std::uint8_t*>(&keys[start]), 256));
         if (length > 256) { // a long text: asked again with room enough
             keys.resize(start + length);
-            ucol_getSortKey(collator, units.data(), units16, reinterpret_cast<std::uint8_t*>(&keys[start]),
-                            static_cast<int32_t>(length));
+            IcuFunctions()->getSortKey(collator, units.data(), units16, reinterpret_cast<std::uint8_t*>(&keys[start]),
+                                       static_cast<int32_t>(length));
         }
         keys.resize(start + length);
         batch.ends[i] = keys.size();
@@ -135,7 +194,7 @@ int lstrcmpA(const char* a, const char* b)
     if (const UCollator* collator = Collator()) {
         const Utf16Text left(a);
         const Utf16Text right(b);
-        if (const int order = ucol_strcoll(collator, left.data(), left.size(), right.data(), right.size());
+        if (const int order = IcuFunctions()->strcoll(collator, left.data(), left.size(), right.data(), right.size());
             order != UCOL_EQUAL)
             return order;
     }
@@ -197,6 +256,31 @@ struct CollationSorter::State {
         }
     }
 
+    // The thread loads ICU and copies the collator when the first batch
+    // comes: a list of one text never needs it.
+    void StartThread()
+    {
+        thread = std::thread([this] {
+            std::unique_ptr<UCollator, CollatorCloser> copy;
+            std::unique_lock lock(mutex);
+            for (;;) {
+                work.wait(lock, [&] { return closed || nextToWeigh < batches.size(); });
+                if (nextToWeigh == batches.size())
+                    return; // closed, and nothing left
+                if (!copy) {
+                    lock.unlock();
+                    UErrorCode status = U_ZERO_ERROR;
+                    if (const UCollator* collator = Collator())
+                        copy.reset(IcuFunctions()->clone(collator, &status));
+                    if (!copy || U_FAILURE(status))
+                        return; // the caller weighs every batch, or the bytes alone decide
+                    lock.lock();
+                }
+                WeighWaiting(lock, copy.get());
+            }
+        });
+    }
+
     void Publish()
     {
         {
@@ -208,23 +292,10 @@ struct CollationSorter::State {
     }
 };
 
-CollationSorter::CollationSorter() : state_(std::make_unique<State>())
+CollationSorter::CollationSorter(bool threadAtOnce) : state_(std::make_unique<State>())
 {
-    if (!Collator())
-        return; // no collation data: the bytes alone decide
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCollator, CollatorCloser> copy(ucol_clone(Collator(), &status));
-    if (U_FAILURE(status))
-        return; // the caller weighs every batch
-    state_->thread = std::thread([state = state_.get(), copy = std::move(copy)] {
-        std::unique_lock lock(state->mutex);
-        for (;;) {
-            state->work.wait(lock, [&] { return state->closed || state->nextToWeigh < state->batches.size(); });
-            if (state->nextToWeigh == state->batches.size())
-                return; // closed, and nothing left
-            state->WeighWaiting(lock, copy.get());
-        }
-    });
+    if (threadAtOnce)
+        state_->StartThread();
 }
 
 CollationSorter::~CollationSorter()
@@ -243,8 +314,11 @@ void CollationSorter::Add(std::string text)
 {
     state_->filling->texts.push_back(std::move(text));
     ++size_;
-    if (state_->filling->texts.size() == batchSize)
+    if (state_->filling->texts.size() == batchSize) {
+        if (!state_->thread.joinable())
+            state_->StartThread();
         state_->Publish();
+    }
 }
 
 const std::string& CollationSorter::Text(std::size_t i) const
@@ -257,11 +331,13 @@ const std::string& CollationSorter::Text(std::size_t i) const
 std::vector<std::size_t> CollationSorter::Order()
 {
     State& state = *state_;
-    if (!state.filling->texts.empty())
-        state.Publish();
     const std::size_t n = size_;
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
+    if (n < 2)
+        return order; // nothing to weigh: ICU stays unloaded
+    if (!state.filling->texts.empty())
+        state.Publish();
     if (!Collator()) {
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return Text(a) < Text(b); });
         return order;

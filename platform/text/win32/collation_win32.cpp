@@ -33,7 +33,7 @@ struct CollationSorter::State {
     std::vector<std::string> texts;
 };
 
-CollationSorter::CollationSorter() : state_(std::make_unique<State>()) {}
+CollationSorter::CollationSorter(bool /*threadAtOnce*/) : state_(std::make_unique<State>()) {}
 
 CollationSorter::~CollationSorter() = default;
 
