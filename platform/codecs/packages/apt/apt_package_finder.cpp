@@ -185,6 +185,11 @@ AptPackageFinder::Decoders& AptPackageFinder::Opened()
     for (pkgCache::PkgFileIterator list = cache->FileBegin(); !list.end(); ++list) {
         if (list.Flagged(pkgCache::Flag::NotSource) || !list.FileName())
             continue;
+        // A package of the machine's architecture, or of all, is in the list
+        // of its own: another architecture's lists (i386 beside amd64) hold
+        // no record that could be named, only the same "all" ones again.
+        if (const char* arch = list.Architecture(); arch && *arch && arch != native && std::strcmp(arch, "all") != 0)
+            continue;
         FileFd fd(list.FileName(), FileFd::ReadOnly, FileFd::Extension);
         if (!fd.IsOpen())
             continue;
