@@ -63,6 +63,8 @@ using MFStartupFunction = HRESULT(WINAPI*)(ULONG, DWORD);
 using MFShutdownFunction = HRESULT(WINAPI*)();
 using MFTEnumExFunction = HRESULT(WINAPI*)(GUID, UINT32, const MFT_REGISTER_TYPE_INFO*, const MFT_REGISTER_TYPE_INFO*,
                                           IMFActivate***, UINT32*);
+using MFTGetInfoFunction = HRESULT(WINAPI*)(CLSID, LPWSTR*, MFT_REGISTER_TYPE_INFO**, UINT32*, MFT_REGISTER_TYPE_INFO**,
+                                           UINT32*, IMFAttributes**);
 
 struct Stacks {
     std::mutex mutex;
@@ -76,6 +78,7 @@ struct Stacks {
     HMODULE library = nullptr;
     MFShutdownFunction shutdown = nullptr;
     MFTEnumExFunction enumerate = nullptr;
+    MFTGetInfoFunction info = nullptr;
 };
 
 Stacks& TheStacks()
@@ -147,8 +150,10 @@ std::string StartMediaFoundation(const std::string& library)
         reinterpret_cast<void*>(::GetProcAddress(stacks.library, "MFShutdown")));
     stacks.enumerate = reinterpret_cast<MFTEnumExFunction>(
         reinterpret_cast<void*>(::GetProcAddress(stacks.library, "MFTEnumEx")));
-    if (!startup || !stacks.shutdown || !stacks.enumerate) {
-        stacks.mediaFoundationError = library + " has no MFStartup, MFShutdown or MFTEnumEx";
+    stacks.info = reinterpret_cast<MFTGetInfoFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(stacks.library, "MFTGetInfo")));
+    if (!startup || !stacks.shutdown || !stacks.enumerate || !stacks.info) {
+        stacks.mediaFoundationError = library + " has no MFStartup, MFShutdown, MFTEnumEx or MFTGetInfo";
         return stacks.mediaFoundationError;
     }
     if (const HRESULT result = startup(MF_VERSION, MFSTARTUP_LITE); FAILED(result)) {
@@ -179,6 +184,7 @@ void StopMediaStacks()
     stacks.library = nullptr;
     stacks.shutdown = nullptr;
     stacks.enumerate = nullptr;
+    stacks.info = nullptr;
 }
 
 bool MediaFoundationDecoders(bool video, std::vector<RegisteredDecoder>& decoders, std::string& error)
@@ -208,7 +214,8 @@ bool MediaFoundationDecoders(bool video, std::vector<RegisteredDecoder>& decoder
             ::CoTaskMemFree(name);
         }
         GUID clsid;
-        if (SUCCEEDED(activate->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid)))
+        const bool registered = SUCCEEDED(activate->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid));
+        if (registered)
             decoder.server = ServerOf(clsid);
         UINT32 size = 0;
         if (SUCCEEDED(activate->GetBlobSize(MFT_INPUT_TYPES_Attributes, &size)) && size > 0) {
@@ -218,6 +225,24 @@ bool MediaFoundationDecoders(bool video, std::vector<RegisteredDecoder>& decoder
                                             &size)))
                 for (std::size_t t = 0; t < size / sizeof(MFT_REGISTER_TYPE_INFO); ++t)
                     decoder.inputs.push_back({DataOf(types[t].guidMajorType), DataOf(types[t].guidSubtype)});
+        }
+        // Where the enumeration carries no name or types (Wine gives them only
+        // to a search by type), the registration has them.
+        if (registered && (decoder.name.empty() || decoder.inputs.empty())) {
+            wchar_t* registeredName = nullptr;
+            MFT_REGISTER_TYPE_INFO* inputs = nullptr;
+            MFT_REGISTER_TYPE_INFO* outputs = nullptr;
+            UINT32 inputCount = 0, outputCount = 0;
+            if (SUCCEEDED(stacks.info(clsid, &registeredName, &inputs, &inputCount, &outputs, &outputCount, nullptr))) {
+                if (decoder.name.empty())
+                    decoder.name = Utf8(registeredName);
+                if (decoder.inputs.empty())
+                    for (UINT32 t = 0; t < inputCount && inputs; ++t)
+                        decoder.inputs.push_back({DataOf(inputs[t].guidMajorType), DataOf(inputs[t].guidSubtype)});
+            }
+            ::CoTaskMemFree(registeredName);
+            ::CoTaskMemFree(inputs);
+            ::CoTaskMemFree(outputs);
         }
         activate->Release();
         decoders.push_back(std::move(decoder));

@@ -154,7 +154,7 @@ TEST(DetailsText, theSupportWordNamesWholeStacksAndBitnessOnlyWhereItMatters)
         {0b010010, 0, both, "supported by Media Foundation players only"},
         {0b000010, 0, both, "supported by 64-bit Media Foundation players only"},
         {0b101101, 0, both, "supported by Video for Windows and DirectShow players only"},
-        {0b101100, 0, both, "supported by 32-bit Video for Windows and DirectShow players only"},
+        {0b101100, 0, both, "supported by DirectShow and 32-bit Video for Windows players only"},
         {0b001010, 0, both,
          "supported by 64-bit Media Foundation and 32-bit Video for Windows players only"},
     };

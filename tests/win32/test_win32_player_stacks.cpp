@@ -52,7 +52,7 @@ std::string Support(const std::optional<std::string>& line)
 {
     if (!line)
         return "no line";
-    const auto open = line->find('(');
+    const auto open = line->find('(', line->find("format"));
     const auto comma = line->find(", ", open);
     const auto close = line->find(')', comma);
     return line->substr(comma + 2, close - comma - 2);
