@@ -178,7 +178,7 @@ TEST(DecoderList, aCodeIsTakenExactlyAsRegisteredOrThroughTheStacksMapping)
     tag.cbStruct = sizeof tag;
     tag.dwFormatTag = 0x4B4D;
     EXPECT_EQ(stack.acmFormatTagDetailsA(nullptr, &tag, ACM_FORMATTAGDETAILSF_FORMATTAG), MMSYSERR_NOERROR);
-    EXPECT_STREQ(tag.szFormatTag, "Kinotell test MFT");
+    EXPECT_STREQ(tag.szFormatTag, ""); // the decoder does not name the format; the analysis's table does
     tag.dwFormatTag = 0x0055;
     EXPECT_NE(stack.acmFormatTagDetailsA(nullptr, &tag, ACM_FORMATTAGDETAILSF_FORMATTAG), MMSYSERR_NOERROR);
 }

@@ -110,13 +110,15 @@ MMRESULT DecoderListCodecBackend::acmFormatTagDetailsA(HACMDRIVER had, ACMFORMAT
 {
     if (!details || details->cbStruct < sizeof(ACMFORMATTAGDETAILSA))
         return MMSYSERR_INVALPARAM;
+    // A decoder names itself, not the format: on its own rows it gives its
+    // name; asked for the tag alone, no name, which the analysis's table gives.
     auto fill = [&](const DecoderList::Decoder& decoder, WORD tag, std::size_t index) {
         details->dwFormatTagIndex = static_cast<DWORD>(index);
         details->dwFormatTag = tag;
         details->cbFormatSize = sizeof(WAVEFORMATEX);
         details->fdwSupport = 0;
         details->cFormats = 0;
-        CopyText(details->szFormatTag, decoder.name);
+        CopyText(details->szFormatTag, had ? decoder.name : std::string());
         return MMSYSERR_NOERROR;
     };
     if (fdwDetails == ACM_FORMATTAGDETAILSF_FORMATTAG) {
