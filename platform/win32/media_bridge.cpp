@@ -87,7 +87,7 @@ Stacks& TheStacks()
     return stacks;
 }
 
-// The DLL that the class's InprocServer32 names, environment variables expanded.
+// The DLL that the class's InprocServer32 names (RegGetValueW expands a REG_EXPAND_SZ).
 std::string ServerOf(const GUID& clsid)
 {
     wchar_t text[64];
@@ -95,11 +95,11 @@ std::string ServerOf(const GUID& clsid)
         return {};
     const std::wstring key = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
     DWORD size = 0;
-    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
                        nullptr, &size) != ERROR_SUCCESS || size == 0)
         return {};
     std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
                        value.data(), &size) != ERROR_SUCCESS)
         return {};
     return Utf8(value.c_str());

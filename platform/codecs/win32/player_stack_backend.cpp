@@ -55,6 +55,16 @@ public:
             decoder.company = version->second.company;
             decoder.versionNumber = version->second.number;
         }
+        // DirectShow lists a DMO among its filters too, where the class is the
+        // DMO wrapper's: one decoder, one row, with the DLL the DMO names.
+        for (DecoderList::Decoder& listed : list_.decoders) {
+            if (listed.name == decoder.name && listed.videoCodes == decoder.videoCodes
+                && listed.audioTags == decoder.audioTags) {
+                if (listed.file.empty())
+                    listed = std::move(decoder);
+                return;
+            }
+        }
         list_.decoders.push_back(std::move(decoder));
     }
 
