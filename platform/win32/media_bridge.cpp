@@ -253,17 +253,20 @@ bool MediaFoundationDecoders(bool video, std::vector<RegisteredDecoder>& decoder
 
 bool DirectShowFilters(std::vector<RegisteredDecoder>& filters, std::string& error)
 {
-    IFilterMapper2* mapper = nullptr;
-    HRESULT result = ::CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                        reinterpret_cast<void**>(&mapper));
+    // The category decoders register in. The filter mapper would walk every
+    // category, the sound and capture devices' too, and so load their drivers.
+    ICreateDevEnum* devices = nullptr;
+    HRESULT result = ::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                        reinterpret_cast<void**>(&devices));
     if (FAILED(result)) {
-        error = "the filter mapper could not be made (" + HresultText(result) + ")";
+        error = "the device enumerator could not be made (" + HresultText(result) + ")";
         return false;
     }
     IEnumMoniker* monikers = nullptr;
-    result = mapper->EnumMatchingFilters(&monikers, 0, FALSE, MERIT_DO_NOT_USE + 1, FALSE, 0, nullptr, nullptr,
-                                         nullptr, FALSE, TRUE, 0, nullptr, nullptr, nullptr);
-    mapper->Release();
+    result = devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0);
+    devices->Release();
+    if (result == S_FALSE)
+        return true; // the category is empty
     if (FAILED(result) || !monikers) {
         error = "the filters could not be listed (" + HresultText(result) + ")";
         return false;

@@ -40,8 +40,8 @@ void StopMediaStacks();
 // enumerates them (synchronous, asynchronous, hardware and local, sorted and
 // filtered). False and why when it cannot be asked.
 bool MediaFoundationDecoders(bool video, std::vector<RegisteredDecoder>& decoders, std::string& error);
-// DirectShow's filters that Intelligent Connect would try (merit above
-// MERIT_DO_NOT_USE) and that have an output pin.
+// DirectShow's filters, as registered in the category of filters; their
+// merit and pins are in their filterData.
 bool DirectShowFilters(std::vector<RegisteredDecoder>& filters, std::string& error);
 // The DMOs of the video or audio decoder category.
 bool DmoDecoders(bool video, std::vector<RegisteredDecoder>& decoders, std::string& error);

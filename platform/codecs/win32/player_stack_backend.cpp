@@ -13,6 +13,8 @@ namespace {
 
 enum class Stack { mediaFoundation, directShow };
 
+constexpr DWORD meritDoNotUse = 0x00200000;
+
 std::string BaseName(const std::string& path)
 {
     const auto slash = path.find_last_of("\\/");
@@ -123,8 +125,9 @@ DecoderList CollectDirectShow()
     }
     for (const win32::RegisteredDecoder& filter : filters) {
         const std::optional<FilterPins> pins = ParseFilterData(filter.filterData);
-        // A filter without an output pin renders what it takes: no decoder.
-        if (pins && pins->hasOutput)
+        // Intelligent Connect tries no filter of merit MERIT_DO_NOT_USE or
+        // less; and one without an output pin renders what it takes.
+        if (pins && pins->merit > meritDoNotUse && pins->hasOutput)
             collector.Add(filter, pins->inputs);
     }
     for (const bool video : {true, false}) {
