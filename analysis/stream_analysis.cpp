@@ -129,7 +129,10 @@ void AnalyseAudio(AviInfo& info)
     tagDetails.dwFormatTag = tag;
     if (acmFormatTagDetailsA(nullptr, &tagDetails, ACM_FORMATTAGDETAILSF_FORMATTAG) == MMSYSERR_NOERROR) {
         info.audioSupported = 1;
-        CopyLeading(info.audioCodecName, BoundedText(tagDetails.szFormatTag));
+        // A decoder that takes the tag without naming its format leaves the table to name it.
+        const std::string_view name = BoundedText(tagDetails.szFormatTag);
+        CopyLeading(info.audioCodecName,
+                    name.empty() ? std::string_view(LookupAudioFormatName(static_cast<std::int32_t>(tag))) : name);
     } else {
         info.audioSupported = 0;
         CopyLeading(info.audioCodecName, LookupAudioFormatName(static_cast<std::int32_t>(tag)));

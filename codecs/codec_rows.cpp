@@ -113,19 +113,15 @@ std::vector<CodecRow> AudioRowsOfOneView()
 std::string ProgramsCell(DWORD views, const std::vector<std::string>& names)
 {
     const std::size_t count = std::min<std::size_t>(names.size(), 32);
+    const DWORD every = count == 32 ? ~DWORD{0} : (DWORD{1} << count) - 1;
+    if (count > 1 && (views & every) == every)
+        return count == 2 ? "both" : "all";
     std::string cell;
-    bool every = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!(views & (DWORD{1} << i))) {
-            every = false;
-            continue;
-        }
+    for (const std::string& name : GroupedViewNames(views, std::span(names.data(), count))) {
         if (!cell.empty())
             cell += ", ";
-        cell += names[i];
+        cell += name;
     }
-    if (every && count > 1)
-        return count == 2 ? "both" : "all";
     return cell;
 }
 
@@ -148,7 +144,11 @@ CodecRow BuildVideoRow(const ICINFO& info)
     // The file is read under its whole name; only the cell shows it cut to its capacity.
     const std::string driverFile = WideToAnsi(info.szDriver, std::size(info.szDriver));
     const DriverVersionInfo version = ReadDriverVersionInfo(driverFile);
-    row.name = Fit(version.fileDescription.value_or(LookupVideoCodecName(row.id.c_str())), nameRoom);
+    // A player stack's decoder is named by the stack; a driver by its file.
+    const CodecBackend* backend = GetCodecBackend();
+    std::optional<std::string> ownName = backend ? backend->CompressorName(info) : std::nullopt;
+    row.name = Fit(ownName ? *ownName : version.fileDescription.value_or(LookupVideoCodecName(row.id.c_str())),
+                   nameRoom);
     // A compressor without its driver file is listed, but files that need it read "not supported".
     row.version = Fit(CodecDriverFileFound(driverFile) ? version.fileVersion.value_or("") : driverFileMissing,
                       versionRoom);

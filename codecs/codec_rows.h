@@ -33,7 +33,8 @@ struct CodecRow {
 
 // The "Programs" cell of a row listed by views, the views named in names:
 // "both" (or "all") when every view lists it, else the names ("32-bit"),
-// separated by ", ".
+// separated by ", ", a stack's views by the stack's name where all of them
+// list it ("VfW" for "VfW 64-bit" and "VfW 32-bit": GroupedViewNames).
 std::string ProgramsCell(DWORD views, const std::vector<std::string>& names);
 
 // Called once per row to add; the records handed to the enumeration then

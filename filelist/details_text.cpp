@@ -1,5 +1,7 @@
 #include "details_text.h"
 
+#include "codec_backend.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -45,12 +47,21 @@ std::string Listed(const Names& names, const char* last = " and ")
     return text;
 }
 
+// The programs of the views, a stack named whole where all its views are
+// there; names that end in the same word share it: "Media Foundation and
+// DirectShow players".
 std::string NamesOf(DWORD views, std::span<const std::string> programs)
 {
-    std::vector<std::string_view> names;
-    for (std::size_t i = 0; i < programs.size() && i < 32; ++i)
-        if (views & (DWORD{1} << i))
-            names.push_back(programs[i]);
+    std::vector<std::string> names = GroupedViewNames(views, programs);
+    if (names.size() < 2)
+        return Listed(names);
+    const std::string& first = names.front();
+    const std::string lastWord = first.substr(first.find_last_of(' ') + 1);
+    for (const std::string& name : names)
+        if (name.size() <= lastWord.size() + 1 || !name.ends_with(" " + lastWord))
+            return Listed(names);
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        names[i].resize(names[i].size() - lastWord.size() - 1);
     return Listed(names);
 }
 

@@ -2,6 +2,7 @@
 
 #include "utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -100,6 +101,54 @@ std::vector<std::string> CodecViewPrograms()
     for (CodecViewName& name : CodecViewNames())
         programs.push_back(std::move(name.programs));
     return programs;
+}
+
+namespace {
+
+// The name without its word ending in "-bit"; empty when it has none.
+std::string StackOf(const std::string& name)
+{
+    std::size_t start = 0;
+    while (start < name.size()) {
+        std::size_t end = name.find(' ', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view word(name.data() + start, end - start);
+        if (word.size() > 4 && word.ends_with("-bit")) {
+            std::string rest = name.substr(0, start) + name.substr(std::min(end + 1, name.size()));
+            while (!rest.empty() && rest.back() == ' ')
+                rest.pop_back();
+            return rest;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> GroupedViewNames(DWORD views, std::span<const std::string> names)
+{
+    std::vector<std::string> grouped;
+    const std::size_t count = std::min<std::size_t>(names.size(), 32);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(views & (DWORD{1} << i)))
+            continue;
+        const std::string stack = StackOf(names[i]);
+        bool whole = !stack.empty();
+        bool first = true;
+        for (std::size_t j = 0; j < count && whole; ++j) {
+            if (StackOf(names[j]) != stack)
+                continue;
+            whole = (views & (DWORD{1} << j)) != 0;
+            first = first && !(j < i);
+        }
+        if (!whole)
+            grouped.push_back(names[i]);
+        else if (first)
+            grouped.push_back(stack);
+    }
+    return grouped;
 }
 
 std::vector<std::string> CodecViewLoadErrors()

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +80,11 @@ public:
         return std::nullopt;
     }
 
+    // The name of a compressor that ICInfo gave, where the backend names it
+    // itself (a player stack's decoder: its friendly name); nothing where its
+    // driver file's version information names it.
+    virtual std::optional<std::string> CompressorName(const ICINFO& /*info*/) const { return std::nullopt; }
+
     // A backend whose libraries load on first use may load them on a thread
     // of its own from now on; a question asked meanwhile waits for them.
     virtual void StartLoading() {}
@@ -131,6 +137,12 @@ std::vector<CodecViewName> CodecViewNames();
 std::vector<std::string> CodecViewPrograms();
 // Why each view cannot answer, one entry a view (empty: it can).
 std::vector<std::string> CodecViewLoadErrors();
+// The names of the views in the set views (bit i for names[i]), in order,
+// naming a stack of views by what their names share where all of them are
+// in the set: views whose names differ only in a word ending in "-bit"
+// ("VfW 64-bit", "VfW 32-bit") are one stack's views, named "VfW" then.
+std::vector<std::string> GroupedViewNames(DWORD views, std::span<const std::string> names);
+
 // The views of the backend set that have the compressor or the format tag.
 // Nothing is asked, and nothing is set, when the backend set has fewer than
 // two views: one view's answer is the answer itself.

@@ -213,6 +213,7 @@ struct ManagerCase {
     bool formatDescribed;
     const char* codecName;
     const char* formatText;
+    const char* managerName = "Manager name";
 };
 
 class ManagerAnswers : public StreamAnalysis, public ::testing::WithParamInterface<ManagerCase> {};
@@ -220,7 +221,7 @@ class ManagerAnswers : public StreamAnalysis, public ::testing::WithParamInterfa
 TEST_P(ManagerAnswers, audioNameAndTextComeFromTheManagerOrTheFallbacks)
 {
     const ManagerCase& c = GetParam();
-    fake.drivers[0].tags = c.tagKnown ? std::vector<FakeFormatTag>{{c.tag, "Manager name"}} : std::vector<FakeFormatTag>{};
+    fake.drivers[0].tags = c.tagKnown ? std::vector<FakeFormatTag>{{c.tag, c.managerName}} : std::vector<FakeFormatTag>{};
     fake.formatTexts = c.formatDescribed ? std::vector<FakeFormatText>{{c.tag, "Manager text"}} : std::vector<FakeFormatText>{};
     riff::WaveFormat w;
     w.formatTag = c.tag;
@@ -242,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
         ManagerCase{"knownNotDescribed", mp3, true, false, "Manager name", "1411 Kbps, 44100 Hz, 2 channels"},
         ManagerCase{"unknownButDescribed", mp3, false, true, "MP3 Audio Layer", "Manager text"},
         ManagerCase{"unknownNotDescribed", mp3, false, false, "MP3 Audio Layer", "1411 Kbps, 44100 Hz, 2 channels"},
-        ManagerCase{"unknownToTheTableToo", 0x1234, false, false, "Unknown", "1411 Kbps, 44100 Hz, 2 channels"}),
+        ManagerCase{"unknownToTheTableToo", 0x1234, false, false, "Unknown", "1411 Kbps, 44100 Hz, 2 channels"},
+        // A player stack's decoder takes the tag without naming its format.
+        ManagerCase{"knownWithoutAName", mp3, true, false, "MP3 Audio Layer", "1411 Kbps, 44100 Hz, 2 channels", ""}),
     [](const ::testing::TestParamInfo<ManagerCase>& p) { return std::string(p.param.name); });
 
 struct RateCase {

@@ -225,6 +225,12 @@ TEST(Inventory, theProgramsCellNamesTheViewsOrSaysEveryView)
     EXPECT_EQ(ProgramsCell(3, two), "both");
     EXPECT_EQ(ProgramsCell(5, three), "FFmpeg, Other");
     EXPECT_EQ(ProgramsCell(7, three), "all");
+    // Windows' stacks: a stack by its name where all its bitnesses list the row.
+    const std::vector<std::string> stacks = {"VfW 64-bit", "MF 64-bit", "DS 64-bit", "VfW 32-bit"};
+    EXPECT_EQ(ProgramsCell(0b1001, stacks), "VfW");
+    EXPECT_EQ(ProgramsCell(0b1000, stacks), "VfW 32-bit");
+    EXPECT_EQ(ProgramsCell(0b0110, stacks), "MF, DS");
+    EXPECT_EQ(ProgramsCell(0b1011, stacks), "VfW, MF");
 }
 
 } // namespace

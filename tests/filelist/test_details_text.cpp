@@ -122,13 +122,44 @@ TEST(DetailsText, theSupportWordNamesTheViewsOnlyWhereTheyDiffer)
         {1, 1, 2, two, "supported by 64-bit programs, unknown for 32-bit programs"},
         {0, 0, 2, two, "unsupported, unknown for 32-bit programs"},
         {0, 0, 3, two, "unsupported"}, // nothing could be asked: as with one view
-        {1, 5, 0, three, "supported by A programs and C programs only"},
-        {1, 1, 6, three, "supported by A programs, unknown for B programs and C programs"},
+        {1, 5, 0, three, "supported by A and C programs only"}, // names ending alike share their last word
+        {1, 1, 6, three, "supported by A programs, unknown for B and C programs"},
         {1, 0, 0, {"FFmpeg"}, "supported"}, // one view: the flag alone
         {0, 1, 1, {}, "unsupported"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SupportText(c.flag, c.views, c.unknown, c.programs), c.text);
+}
+
+// Windows' views: a stack by its name alone where every bitness of it agrees
+// (or the system has one bitness), the bitness only where they differ.
+TEST(DetailsText, theSupportWordNamesWholeStacksAndBitnessOnlyWhereItMatters)
+{
+    const std::vector<std::string> one = {"64-bit Video for Windows players", "64-bit Media Foundation players",
+                                          "64-bit DirectShow players"};
+    std::vector<std::string> both = one;
+    for (const char* stack : {"Video for Windows", "Media Foundation", "DirectShow"})
+        both.push_back(std::string("32-bit ") + stack + " players");
+    struct Case {
+        DWORD views;
+        DWORD unknown;
+        const std::vector<std::string>& programs;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0b010, 0, one, "supported by Media Foundation players only"},
+        {0b110, 0, one, "supported by Media Foundation and DirectShow players only"},
+        {0b101, 0, one, "supported by Video for Windows and DirectShow players only"},
+        {0b001, 0b010, one, "supported by Video for Windows players, unknown for Media Foundation players"},
+        {0b010010, 0, both, "supported by Media Foundation players only"},
+        {0b000010, 0, both, "supported by 64-bit Media Foundation players only"},
+        {0b101101, 0, both, "supported by Video for Windows and DirectShow players only"},
+        {0b101100, 0, both, "supported by DirectShow and 32-bit Video for Windows players only"},
+        {0b001010, 0, both,
+         "supported by 64-bit Media Foundation and 32-bit Video for Windows players only"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SupportText(1, c.views, c.unknown, c.programs), c.text) << c.views;
 }
 
 // A codec no view has names the packages that would add it, in a plain

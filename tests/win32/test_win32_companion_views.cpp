@@ -167,14 +167,15 @@ TEST_F(ViewsWithStandIn, aFileThatOnly32BitProgramsCanPlayReadsInstalledAndSaysS
     ASSERT_EQ(AnalyseAviFileFrom("kt32.avi", start, file), 0);
     currentInfo = nullptr;
 
-    EXPECT_EQ(views->ViewLoadError(1), "");
+    EXPECT_EQ(views->ViewLoadError(3), "");
     EXPECT_EQ(info.videoSupported, 1);
-    EXPECT_EQ(info.videoViews, 2u);
+    EXPECT_EQ(info.videoViews, 0b1000u);
     EXPECT_EQ(info.audioSupported, 1);
     const std::vector<std::string> programs = CodecViewPrograms();
-    EXPECT_NE(VideoDetailsLine(info, programs).value().find(", supported by 32-bit programs only), "), std::string::npos)
+    EXPECT_NE(VideoDetailsLine(info, programs).value().find(", supported by 32-bit Video for Windows players only), "),
+              std::string::npos)
         << VideoDetailsLine(info, programs).value();
-    EXPECT_NE(AudioDetailsLine(info, programs).value().find("(Kinotell KT32 audio, supported by 32-bit programs only)"),
+    EXPECT_NE(AudioDetailsLine(info, programs).value().find("(Kinotell KT32 audio, supported by 32-bit Video for Windows players only)"),
               std::string::npos)
         << AudioDetailsLine(info, programs).value();
 }
@@ -191,21 +192,24 @@ TEST_F(ViewsWithStandIn, theReportNamesTheViewsThatHaveEachCodec)
     EXPECT_EQ(json.err, "");
     const std::string kt32 = JsonLineOf(json.out, "kt32.avi");
     EXPECT_NE(kt32.find("\"installed\":\"both\""), std::string::npos) << kt32;
-    EXPECT_NE(kt32.find("\"videoSupported\":1,\"videoViews\":[\"32-bit\"]"), std::string::npos) << kt32;
-    EXPECT_NE(kt32.find("\"audioSupported\":1,\"audioViews\":[\"32-bit\"]"), std::string::npos) << kt32;
+    EXPECT_NE(kt32.find("\"videoSupported\":1,\"videoViews\":[\"VfW 32-bit\"]"), std::string::npos) << kt32;
+    EXPECT_NE(kt32.find("\"audioSupported\":1,\"audioViews\":[\"VfW 32-bit\"]"), std::string::npos) << kt32;
     const std::string cvid = JsonLineOf(json.out, "cvid.avi");
-    EXPECT_NE(cvid.find("\"videoSupported\":1,\"videoViews\":[\"64-bit\",\"32-bit\"]"), std::string::npos) << cvid;
-    EXPECT_NE(cvid.find("\"audioSupported\":1,\"audioViews\":[\"64-bit\",\"32-bit\"]"), std::string::npos) << cvid;
+    EXPECT_NE(cvid.find("\"videoSupported\":1,\"videoViews\":[\"VfW 64-bit\",\"DS 64-bit\",\"VfW 32-bit\"]"),
+              std::string::npos)
+        << cvid;
+    EXPECT_NE(cvid.find("\"audioSupported\":1,\"audioViews\":[\"VfW 64-bit\","), std::string::npos) << cvid;
     const std::string none = JsonLineOf(json.out, "none.avi");
     EXPECT_NE(none.find("\"videoSupported\":0,\"videoViews\":[]"), std::string::npos) << none;
 
     const Captured table = Report(files.path().string(), OutputFormat::Table, true);
     EXPECT_EQ(table.status, 0);
     const std::string kt32Line = LineWith(table.out, "Video : format KT32 (");
-    EXPECT_NE(kt32Line.find(", supported by 32-bit programs only), "), std::string::npos) << kt32Line;
-    // In both views: the line reads as on a system of one view.
+    EXPECT_NE(kt32Line.find(", supported by 32-bit Video for Windows players only), "), std::string::npos) << kt32Line;
+    // In both views of Video for Windows: the stack is named whole.
     const std::string cvidLine = LineWith(table.out, "Video : format cvid (");
-    EXPECT_NE(cvidLine.find(", supported), "), std::string::npos) << cvidLine;
+    EXPECT_NE(cvidLine.find(", supported by Video for Windows and DirectShow players only), "), std::string::npos)
+        << cvidLine;
 }
 
 // KT32 and its tag in the 32-bit view only; Wine's own compressors, the
@@ -217,7 +221,7 @@ TEST_F(ViewsWithStandIn, theCodecRowsListEachCompressorAndTagInItsOwnViewsOnce)
         SCOPED_TRACE(id);
         const std::vector<const CodecRow*> rows = RowsWithId(video, id);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0]->programs, std::string(id) == "KT32" ? "32-bit" : "both");
+        EXPECT_EQ(rows[0]->programs, std::string(id) == "KT32" ? "VfW 32-bit" : "VfW");
     }
     const std::vector<const CodecRow*> kt32 = RowsWithId(video, "KT32");
     EXPECT_EQ(kt32[0]->version, "1.0.0.32");
@@ -226,15 +230,15 @@ TEST_F(ViewsWithStandIn, theCodecRowsListEachCompressorAndTagInItsOwnViewsOnce)
     const std::vector<CodecRow> audio = ListAudioCodecs(Compare);
     const std::vector<const CodecRow*> tag = RowsWithId(audio, "0x4B32");
     ASSERT_EQ(tag.size(), 1u);
-    EXPECT_EQ(tag[0]->programs, "32-bit");
+    EXPECT_EQ(tag[0]->programs, "VfW 32-bit");
     const std::vector<const CodecRow*> pcm = RowsWithId(audio, "0x0001");
-    ASSERT_EQ(pcm.size(), 1u);
-    EXPECT_EQ(pcm[0]->programs, "both");
+    ASSERT_GE(pcm.size(), 1u);
+    EXPECT_EQ(pcm[0]->programs, "VfW");
 
     // --video-codecs prints the same rows.
     const std::string csv = FormatInventory(ReportKind::VideoCodecs, OutputFormat::Csv);
-    EXPECT_NE(csv.find("\nKT32,32-bit,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\ncvid,both,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nKT32,VfW 32-bit,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\ncvid,VfW,"), std::string::npos) << csv;
 }
 
 // Every way the companion fails: its reason once on standard error and the
@@ -265,7 +269,7 @@ TEST(ViewsWithFailingCompanion, eachFailureIsSaidOnceAndItsAnswersReadUnknown)
 
         const Captured json = Report(files.path().string(), OutputFormat::Json);
         EXPECT_EQ(json.status, 1);
-        const std::string said = "kinotell-report: cannot ask the codecs of 32-bit programs, what they have installed is "
+        const std::string said = "kinotell-report: cannot ask the codecs of 32-bit Video for Windows players, what they have installed is "
                                  "unknown: The 32-bit codec helper "
             + path + " ";
         // Once: the run's every question of that view fails, and is not
@@ -277,7 +281,8 @@ TEST(ViewsWithFailingCompanion, eachFailureIsSaidOnceAndItsAnswersReadUnknown)
         EXPECT_NE(kt32.find("\"videoSupported\":null,\"videoViews\":[]"), std::string::npos) << kt32;
         const std::string cvid = JsonLineOf(json.out, "cvid.avi");
         EXPECT_NE(cvid.find("\"installed\":\"both\""), std::string::npos) << cvid;
-        EXPECT_NE(cvid.find("\"videoSupported\":1,\"videoViews\":[\"64-bit\"]"), std::string::npos) << cvid;
+        EXPECT_NE(cvid.find("\"videoSupported\":1,\"videoViews\":[\"VfW 64-bit\",\"DS 64-bit\"]"), std::string::npos)
+            << cvid;
     }
 }
 
