@@ -79,13 +79,13 @@ RegisteredTestDecoders::RegisteredTestDecoders()
         FAILED(r)) {
         error_ = Failed("CoCreateInstance (filter mapper)", r);
     } else {
-        if (HRESULT r = RegisterFilter(mapper, decoderFilter, L"Kinotell test filter", OnBase(0x5344544B), true); FAILED(r))
-            error_ = Failed("RegisterFilter (decoder)", r);
-        if (HRESULT r = RegisterFilter(mapper, rendererFilter, L"Kinotell test renderer", OnBase(0x4E52544B), false);
-            FAILED(r))
-            error_ = Failed("RegisterFilter (renderer)", r);
-        if (HRESULT r = RegisterFilter(mapper, wildcardFilter, L"Kinotell test wildcard", GUID_NULL, true); FAILED(r))
-            error_ = Failed("RegisterFilter (wildcard)", r);
+        if (HRESULT d = RegisterFilter(mapper, decoderFilter, L"Kinotell test filter", OnBase(0x5344544B), true); FAILED(d))
+            error_ = Failed("RegisterFilter (decoder)", d);
+        if (HRESULT d = RegisterFilter(mapper, rendererFilter, L"Kinotell test renderer", OnBase(0x4E52544B), false);
+            FAILED(d))
+            error_ = Failed("RegisterFilter (renderer)", d);
+        if (HRESULT d = RegisterFilter(mapper, wildcardFilter, L"Kinotell test wildcard", GUID_NULL, true); FAILED(d))
+            error_ = Failed("RegisterFilter (wildcard)", d);
         mapper->Release();
     }
 
