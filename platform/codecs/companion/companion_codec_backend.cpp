@@ -2,6 +2,7 @@
 
 #include "driver_inventory.h"
 #include "driver_inventory_backend.h"
+#include "forwarding_codec_backend.h"
 #include "windows_bridge.h"
 
 #include <atomic>
@@ -35,45 +36,13 @@ std::string SecondsText(unsigned ms)
 // Runs the companion once, and answers from what it printed: every question
 // waits for that, and is then forwarded to the inventory's backend (an empty
 // one when the companion gave none).
-class CompanionCodecBackend final : public CodecBackend {
+class CompanionCodecBackend final : public ForwardingCodecBackend {
 public:
     CompanionCodecBackend(std::string path, unsigned timeLimitMs) : path_(std::move(path)), timeLimitMs_(timeLimitMs) {}
     ~CompanionCodecBackend() override
     {
         if (thread_.joinable())
             thread_.join();
-    }
-
-    BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) override
-    {
-        return Answers().ICInfo(fccType, fccHandler, icinfo);
-    }
-    MMRESULT acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails) override
-    {
-        return Answers().acmFormatTagDetailsA(had, details, fdwDetails);
-    }
-    MMRESULT acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails) override
-    {
-        return Answers().acmFormatDetailsA(had, details, fdwDetails);
-    }
-    MMRESULT acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR dwInstance, DWORD fdwEnum) override
-    {
-        return Answers().acmDriverEnum(fnCallback, dwInstance, fdwEnum);
-    }
-    MMRESULT acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA* details, DWORD fdwDetails) override
-    {
-        return Answers().acmDriverDetailsA(hadid, details, fdwDetails);
-    }
-    MMRESULT acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen) override
-    {
-        return Answers().acmDriverOpen(phad, hadid, fdwOpen);
-    }
-    MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override { return Answers().acmDriverClose(had, fdwClose); }
-    std::string SystemDirectory() const override { return Answers().SystemDirectory(); }
-    bool DriverFileFound(std::string_view driverFile) const override { return Answers().DriverFileFound(driverFile); }
-    std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override
-    {
-        return Answers().DriverVersion(path);
     }
 
     void StartLoading() override
@@ -93,7 +62,7 @@ public:
     }
 
 private:
-    DriverInventoryCodecBackend& Answers() const
+    DriverInventoryCodecBackend& Answers() const override
     {
         std::call_once(once_, [this] { Run(); });
         return *answers_;

@@ -1,6 +1,7 @@
 #include "player_stack_backend.h"
 
 #include "decoder_list_backend.h"
+#include "forwarding_codec_backend.h"
 #include "media_bridge.h"
 #include "media_types.h"
 #include "win32_codec_backend.h"
@@ -144,7 +145,7 @@ DecoderList CollectDirectShow()
 }
 
 // Asks its stack at the first question, then answers from what it listed.
-class PlayerStackCodecBackend final : public CodecBackend {
+class PlayerStackCodecBackend final : public ForwardingCodecBackend {
 public:
     PlayerStackCodecBackend(std::shared_ptr<PlayerStacks> stacks, Stack stack, std::string library,
                             CodecBackend* wrapped)
@@ -152,45 +153,10 @@ public:
     {
     }
 
-    BOOL ICInfo(DWORD fccType, DWORD fccHandler, ICINFO* icinfo) override
-    {
-        return Answers().ICInfo(fccType, fccHandler, icinfo);
-    }
-    MMRESULT acmFormatTagDetailsA(HACMDRIVER had, ACMFORMATTAGDETAILSA* details, DWORD fdwDetails) override
-    {
-        return Answers().acmFormatTagDetailsA(had, details, fdwDetails);
-    }
-    MMRESULT acmFormatDetailsA(HACMDRIVER had, ACMFORMATDETAILSA* details, DWORD fdwDetails) override
-    {
-        return Answers().acmFormatDetailsA(had, details, fdwDetails);
-    }
-    MMRESULT acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR dwInstance, DWORD fdwEnum) override
-    {
-        return Answers().acmDriverEnum(fnCallback, dwInstance, fdwEnum);
-    }
-    MMRESULT acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA* details, DWORD fdwDetails) override
-    {
-        return Answers().acmDriverDetailsA(hadid, details, fdwDetails);
-    }
-    MMRESULT acmDriverOpen(HACMDRIVER* phad, HACMDRIVERID hadid, DWORD fdwOpen) override
-    {
-        return Answers().acmDriverOpen(phad, hadid, fdwOpen);
-    }
-    MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) override { return Answers().acmDriverClose(had, fdwClose); }
-    std::string SystemDirectory() const override { return Answers().SystemDirectory(); }
-    bool DriverFileFound(std::string_view driverFile) const override { return Answers().DriverFileFound(driverFile); }
-    std::optional<DriverVersionStrings> DriverVersion(std::string_view path) const override
-    {
-        return Answers().DriverVersion(path);
-    }
-    std::optional<std::string> CompressorName(const ICINFO& info) const override
-    {
-        return Answers().CompressorName(info);
-    }
     std::string LoadError() const override { return Answers().LoadError(); }
 
 private:
-    DecoderListCodecBackend& Answers() const
+    DecoderListCodecBackend& Answers() const override
     {
         std::call_once(once_, [this] {
             DecoderList list = stack_ == Stack::mediaFoundation ? CollectMediaFoundation(library_) : CollectDirectShow();
